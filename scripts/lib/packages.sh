@@ -1,0 +1,20 @@
+# Installs the Debian packages given as arguments that are not installed yet:
+# 'apt-get update' once, then one 'apt-get install'. Does nothing when all are present.
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Packages every build needs: compiler, build tools, test framework.
+QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config)

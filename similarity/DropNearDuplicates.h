@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "similarity/Threshold.h"
+#include "similarity/Title.h"
+
+namespace quenfold {
+
+// Answers the threshold; asked once before every comparison.
+using ThresholdSource = std::function<Threshold()>;
+
+// Receives each kept title, in list order, right after its last comparison.
+using KeptTitleSink = std::function<void(const Title&)>;
+
+// Returns the kept titles of the list: walking from first to last, each title still present
+// keeps itself and removes every later title whose score against it
+// (SimilarityRatio(kept, later, true) x 100) reaches the threshold read for that comparison.
+// The sink may be empty. Throws std::bad_alloc when out of memory; whatever the source or
+// the sink throws goes through unchanged.
+TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
+                             const KeptTitleSink& sink);
+
+// Returns the kept titles of the list for a fixed threshold.
+TitleList DropNearDuplicates(TitleList titles, Threshold threshold);
+
+// The same pass, literally as defined, scoring every pair with SimilarityRatio. It is the
+// reference the fast pass is proven equal to.
+TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
+                                      const KeptTitleSink& sink);
+
+}  // namespace quenfold

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+#include "similarity/Title.h"
+
+namespace quenfold {
+
+// Returns the titles of an editor text. A title runs up to the next CR, LF or the end;
+// after it one CR and then one LF are skipped. A break at the very end adds no title,
+// and the empty text gives the empty list.
+TitleList SplitLines(std::u16string_view text);
+
+// Returns the editor text of a list: every title followed by CR LF, the last one included.
+std::u16string JoinLines(const TitleList& titles);
+
+// Returns the line count of an editor text: lines separated by CR LF, minus one when the
+// last line is empty. Only the empty text counts 0.
+std::size_t EditorLineCount(std::u16string_view text);
+
+}  // namespace quenfold
