@@ -17,4 +17,4 @@ ensure_packages() {
 }
 
 # Packages every build needs: compiler, build tools, test framework.
-QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config)
+QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config qt6-base-dev fonts-arphic-uming)
