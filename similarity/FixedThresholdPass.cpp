@@ -109,7 +109,10 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     std::iota(state.present.begin(), state.present.end(), 0u);
 
     PassResult result;
-    const unsigned threads = std::max(1u, options.threads);
+    // Short lists run on the calling thread alone: handing out their turns would cost more
+    // than the turns themselves.
+    constexpr std::size_t kMinTitlesForThreads = 4096;
+    const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
     std::vector<Worker> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);

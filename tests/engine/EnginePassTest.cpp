@@ -87,3 +87,28 @@ TEST(EnginePass, ThresholdChangingInTheMiddleOfTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnginePass, LongListsWithTheThresholdChangingBetweenTurns) {
+    // Long enough for the candidate index, which is built once a threshold holds for a few
+    // turns and rebuilt when another one holds.
+    std::mt19937_64 rng(23);
+    const TitleList titles = GeneratedList(rng, Alphabet::Cjk, Scaled(2600, 2200), 40);
+    const Threshold phases[] = {80.0, 57.0, 99.0, 80.01, 29.0};
+    for (const std::size_t turnsPerPhase : {std::size_t{1}, std::size_t{150}, titles.size()}) {
+        std::vector<Title> referenceSunk;
+        std::vector<Title> engineSunk;
+        const auto run = [&](auto pass, std::vector<Title>& sunk) {
+            return pass(
+                titles, [&] { return phases[(sunk.size() / turnsPerPhase) % std::size(phases)]; },
+                [&](const Title& title) { sunk.push_back(title); });
+        };
+        const TitleList expected = run(kReference, referenceSunk);
+        const TitleList actual = run(kEngine, engineSunk);
+        ASSERT_EQ(actual, expected) << turnsPerPhase << " turns per threshold";
+        ASSERT_EQ(engineSunk, referenceSunk);
+    }
+}
+
+}  // namespace

@@ -51,13 +51,12 @@ void ExpectSamePass(const TitleList& titles, Threshold threshold) {
 
     for (const CandidateSearch search :
          {CandidateSearch::ScanOnly, CandidateSearch::IndexWherePossible, CandidateSearch::Automatic}) {
-        for (const unsigned threads : {1u, 2u, 3u}) {
+        {
             PassOptions options;
-            options.threads = threads;
             options.recordRemovals = true;
             options.search = search;
             const PassResult result = RunFixedThresholdPass(titles, threshold, options);
-            ASSERT_EQ(result.kept, expectedKept) << "threads " << threads << " search " << static_cast<int>(search);
+            ASSERT_EQ(result.kept, expectedKept) << "search " << static_cast<int>(search);
             ASSERT_EQ(result.removals.size(), expectedRemovals.size());
             for (std::size_t r = 0; r < expectedRemovals.size(); ++r) {
                 ASSERT_EQ(result.removals[r].removed, expectedRemovals[r].removed);
@@ -68,7 +67,7 @@ void ExpectSamePass(const TitleList& titles, Threshold threshold) {
     }
 }
 
-TEST(FixedThresholdEngine, SameKeptTitlesAndRemovalsAsTheDefinitionForEverySearchAndThreadCount) {
+TEST(FixedThresholdEngine, SameKeptTitlesAndRemovalsAsTheDefinitionForEverySearch) {
     struct Kind {
         Alphabet alphabet;
         std::size_t maxLength;
@@ -88,13 +87,40 @@ TEST(FixedThresholdEngine, SameKeptTitlesAndRemovalsAsTheDefinitionForEverySearc
     }
 }
 
-TEST(FixedThresholdEngine, LongerListWithManyTurnsPerBlock) {
-    // Enough titles for the blocks of the threaded pass to grow and for the index to pay.
+TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
+    // Long enough for the threads to share blocks of turns (threads serve lists from a few
+    // thousand titles on). The window's pass, proven equal to the definition above and in
+    // EnginePassTest, is the yardstick; each removal is checked against the reference measure.
     std::mt19937_64 rng(17);
-    const TitleList titles = GeneratedList(rng, Alphabet::Cjk, Scaled(1500, 400), 40);
-    for (const Threshold threshold : {Threshold{57.0}, Threshold{80.0}, Threshold{99.0}}) {
-        ExpectSamePass(titles, threshold);
-        if (HasFatalFailure()) return;
+    const std::size_t count = Scaled(4500, 4200);
+    for (const Alphabet alphabet : {Alphabet::Cjk, Alphabet::AsciiWithCase}) {
+        const TitleList titles = GeneratedList(rng, alphabet, count, 60);
+        for (const Threshold threshold : {Threshold{1.0}, Threshold{57.0}, Threshold{80.0}, Threshold{99.0}, Threshold{}}) {
+            const TitleList expected = DropNearDuplicates(titles, [&] { return threshold; }, {});
+            const std::pair<CandidateSearch, unsigned> runs[] = {
+                {CandidateSearch::Automatic, 1}, {CandidateSearch::Automatic, 2},
+                {CandidateSearch::Automatic, 3}, {CandidateSearch::ScanOnly, 2}};
+            for (const auto& [search, threads] : runs) {
+                {
+                    PassOptions options;
+                    options.threads = threads;
+                    options.recordRemovals = true;
+                    options.search = search;
+                    const PassResult result = RunFixedThresholdPass(titles, threshold, options);
+                    TitleList kept;
+                    for (const std::size_t k : result.kept) kept.push_back(titles[k]);
+                    ASSERT_EQ(kept, expected) << "threads " << threads;
+                    ASSERT_EQ(result.kept.size() + result.removals.size(), titles.size());
+                    for (std::size_t r = 0; r < result.removals.size(); r += 97) {
+                        const Removal& removal = result.removals[r];
+                        ASSERT_LT(removal.keptBy, removal.removed);
+                        ASSERT_TRUE(std::binary_search(result.kept.begin(), result.kept.end(), removal.keptBy));
+                        ASSERT_EQ(removal.score,
+                                  SimilarityRatio(titles[removal.keptBy], titles[removal.removed], true) * 100);
+                    }
+                }
+            }
+        }
     }
 }
 
