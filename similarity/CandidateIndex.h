@@ -31,8 +31,10 @@ namespace quenfold {
 // and B's token orders. All common tokens come at or after them, so o <= min(lenA - pA,
 // lenB - pB). A probe walks A's prefix units in rank order and meets B first under the unit
 // of that token when the pair can reach the threshold, so a first meeting with
-// min(lenA - pA, lenB - pB) < max(lenA, lenB) - kmax proves the pair too far apart (and a
-// later meeting under another unit need not be looked at).
+// min(lenA - pA, lenB - pB) < max(lenA, lenB) - kmax proves the pair too far apart: the pair,
+// if it could reach the threshold, passes this test at its first meeting and is examined
+// there. The titles under a unit are grouped by length, so a probe skips whole lengths
+// that the length bound |lenA - lenB| <= kmax or the position test rules out.
 class CandidateIndex {
 public:
     // One indexed title under a unit: the title, its length, and the position of the unit's
@@ -56,10 +58,20 @@ public:
     // Returns whether title k's prefix covers it all, so the index cannot exclude a partner.
     bool Unfiltered(std::size_t k) const { return unfilteredFlag_[k] != 0; }
 
-    // Returns the titles indexed under the unit, ascending.
-    std::span<const Entry> Postings(char16_t unit) const {
-        return {postings_.data() + postingOffsets_[unit], postingOffsets_[unit + 1u] - postingOffsets_[unit]};
+    // The titles of one length under one unit: postings [begin, end), ascending by title.
+    struct Bucket {
+        std::size_t begin;
+        std::size_t end;
+        std::int32_t length;
+    };
+
+    // Returns the buckets of the unit, by ascending length.
+    std::span<const Bucket> BucketsOf(char16_t unit) const {
+        return {buckets_.data() + bucketOffsets_[unit], bucketOffsets_[unit + 1u] - bucketOffsets_[unit]};
     }
+
+    // Returns posting p (an index from a Bucket).
+    const Entry& Posting(std::size_t p) const { return postings_[p]; }
 
     // Returns the unfiltered titles, ascending.
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
@@ -68,8 +80,9 @@ private:
     std::vector<Entry> titleUnits_;  // here `title` holds the unit
     std::vector<std::size_t> titleOffsets_;
     std::vector<char> unfilteredFlag_;
-    std::vector<Entry> postings_;
-    std::vector<std::size_t> postingOffsets_;  // 65537 entries
+    std::vector<Entry> postings_;              // by unit, then length, then title
+    std::vector<Bucket> buckets_;
+    std::vector<std::size_t> bucketOffsets_;  // per unit, 65537 entries
     std::vector<std::uint32_t> unfiltered_;
 };
 
@@ -77,19 +90,46 @@ private:
 class CandidateWalker {
 public:
     // Prepares for a list of `titles` titles.
-    explicit CandidateWalker(std::size_t titles) : seen_(titles, 0), cursors_(0x10000, 0) {}
+    explicit CandidateWalker(std::size_t titles) : seen_(titles, 0) {}
 
-    // Moves past the postings up to title i and returns how many postings a walk for title i
-    // visits, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The titles
-    // passed to Prepare never decrease.
-    std::size_t Prepare(const CandidateIndex& index, std::size_t i) {
+    // Finds the postings a walk for title i (of length `length`) visits and returns how many
+    // there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
+    // titles passed to Prepare never decrease; kmaxByLength is the one the index was built with.
+    std::size_t Prepare(const CandidateIndex& index, const std::vector<std::int32_t>& kmaxByLength, std::size_t i,
+                        std::int32_t length) {
+        ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
+        const auto kmaxOf = [&](std::int32_t m) { return kmaxByLength[static_cast<std::size_t>(m)]; };
         std::size_t visits = 0;
         for (const CandidateIndex::Entry& probe : index.UnitsOf(i)) {
-            const auto postings = index.Postings(static_cast<char16_t>(probe.title));
-            std::size_t& cursor = cursors_[probe.title];
-            while (cursor < postings.size() && postings[cursor].title <= i) ++cursor;
-            visits += postings.size() - cursor;
+            const std::int32_t probeRest = length - probe.position;
+            const auto buckets = index.BucketsOf(static_cast<char16_t>(probe.title));
+            const std::int32_t shortest = length - kmaxOf(length);
+            auto bucket = std::lower_bound(buckets.begin(), buckets.end(), shortest,
+                                           [](const CandidateIndex::Bucket& b, std::int32_t l) { return b.length < l; });
+            for (; bucket != buckets.end(); ++bucket) {
+                const std::int32_t other = bucket->length;
+                const std::int32_t maxLen = std::max(length, other);
+                const std::int32_t needed = maxLen - kmaxOf(maxLen);  // least overlap
+                // Past here longer titles need more overlap than the probe has left
+                // (length - kmax never falls as the length grows).
+                if (other > length && needed > probeRest) break;
+                if (needed > probeRest || std::abs(length - other) > kmaxOf(maxLen)) continue;
+                // The first posting of a title after i (titles ascend within a bucket).
+                std::size_t first = bucket->begin;
+                std::size_t last = bucket->end;
+                while (first < last) {
+                    const std::size_t middle = first + (last - first) / 2;
+                    if (index.Posting(middle).title <= i) {
+                        first = middle + 1;
+                    } else {
+                        last = middle;
+                    }
+                }
+                if (first == bucket->end) continue;
+                ranges_.push_back({first, bucket->end, other - needed});
+                visits += bucket->end - first;
+            }
         }
         const auto unfiltered = index.UnfilteredTitles();
         while (unfilteredCursor_ < unfiltered.size() && unfiltered[unfilteredCursor_] <= i) ++unfilteredCursor_;
@@ -97,26 +137,15 @@ public:
     }
 
     // Calls visit(k) once for every title k after i that the index leaves as a candidate for
-    // title i of length `length` (in no particular order); every title after i that can
-    // reach the threshold against it is among them. Precondition: Prepare(index, i) returned
-    // a count, and kmaxByLength is the one the index was built with.
+    // title i (in no particular order); every title after i that can reach the threshold
+    // against it is among them. Precondition: Prepare(index, ..., i, ...) returned a count.
     template <typename Visit>
-    void Walk(const CandidateIndex& index, const std::vector<std::int32_t>& kmaxByLength, std::size_t i,
-              std::int32_t length, Visit&& visit) {
+    void Walk(const CandidateIndex& index, std::size_t i, Visit&& visit) {
         const auto stamp = static_cast<std::uint32_t>(i + 1);
-        for (const CandidateIndex::Entry& probe : index.UnitsOf(i)) {
-            const auto unit = static_cast<char16_t>(probe.title);
-            const auto postings = index.Postings(unit);
-            const std::int32_t probeRest = length - probe.position;
-            for (std::size_t c = cursors_[unit]; c < postings.size(); ++c) {
-                const CandidateIndex::Entry& entry = postings[c];
-                // Length and position filters first: they read the posting alone.
-                const std::int32_t maxLen = std::max<std::int32_t>(length, entry.length);
-                const std::int32_t kmax = kmaxByLength[static_cast<std::size_t>(maxLen)];
-                if (std::abs(length - entry.length) > kmax ||
-                    std::min<std::int32_t>(probeRest, entry.length - entry.position) < maxLen - kmax) {
-                    continue;
-                }
+        for (const Range& range : ranges_) {
+            for (std::size_t p = range.begin; p < range.end; ++p) {
+                const CandidateIndex::Entry& entry = index.Posting(p);
+                if (entry.position > range.lastPosition) continue;
                 if (seen_[entry.title] == stamp) continue;
                 seen_[entry.title] = stamp;
                 visit(entry.title);
@@ -127,8 +156,14 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> seen_;   // stamp i + 1: already visited in turn i
-    std::vector<std::size_t> cursors_;  // per unit: first posting that may be after the turn
+    // Postings [begin, end) to visit, of titles whose unit may sit at most at lastPosition.
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        std::int32_t lastPosition;
+    };
+    std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
+    std::vector<Range> ranges_;
     std::size_t unfilteredCursor_ = 0;
 };
 

@@ -125,11 +125,11 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
 
             bool narrowed = false;
             if (last > i + 1 && index && SameThreshold(t, indexThreshold)) {
-                const std::size_t visits = walker->Prepare(*index, kept);
+                const std::size_t visits = walker->Prepare(*index, indexLimits, kept, folded.Length(kept));
                 narrowed = visits != SIZE_MAX && visits < last - i - 1;
                 if (narrowed) {
                     candidates.clear();
-                    walker->Walk(*index, indexLimits, kept, folded.Length(kept), [&](std::uint32_t later) {
+                    walker->Walk(*index, kept, [&](std::uint32_t later) {
                         if (later < present[last] && removed[later] == 0) candidates.push_back(later);
                     });
                     std::sort(candidates.begin(), candidates.end(), std::greater<>());

@@ -69,12 +69,12 @@ public:
         const std::size_t scanCount = state.present.size() - scanFrom;
         bool useIndex = false;
         if (state.index && state.search != CandidateSearch::ScanOnly) {
-            const std::size_t visits = walker_.Prepare(*state.index, i);
+            const std::size_t visits = walker_.Prepare(*state.index, state.kmaxByLength, i, length);
             useIndex = visits != SIZE_MAX &&
                        (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
         }
         if (useIndex) {
-            walker_.Walk(*state.index, state.kmaxByLength, i, length, consider);
+            walker_.Walk(*state.index, i, consider);
         } else {
             for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
         }
