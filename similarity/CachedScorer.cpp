@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "similarity/SimilarityRatio.h"
-#include "similarity/TitleSignature.h"
 
 // Why the fast distance equals EditDistance, cell for cell.
 //
@@ -52,7 +51,7 @@
 //      diagonal two steps back <= diag (the diagonal never decreases, by point 1). The
 //      prefix and suffix are common to both titles, so the bag distance of the remainders
 //      is that of the whole titles.
-//    - the signature bound of TitleSignature is below the bag distance.
+//    - BagDistanceBound (TitleSketch.h) is below the bag distance.
 //    - Early exit: after column j the last row holds D[m][j], and each later column lowers
 //      it by at most one, so D[m][n] >= D[m][j] - (n - j).
 
@@ -67,7 +66,7 @@ constexpr std::uint32_t kNoKey = 0x10000;  // no UTF-16 unit has this value
 void CachedScorer::Reset(TitleView kept) {
     kept_.assign(kept);
     for (char16_t& unit : kept_) unit = FoldAsciiCase(unit);
-    signature_ = TitleSignature(kept_);
+    sketch_ = SketchOf(kept_);
     words_ = std::max<std::size_t>(1, (kept_.size() + 63) / 64);
 
     std::size_t size = 16;
@@ -209,7 +208,7 @@ std::int32_t CachedScorer::MultiWord(std::size_t offset, std::size_t m, TitleVie
     return score;
 }
 
-std::int32_t CachedScorer::BoundedDistance(TitleView later, std::uint64_t laterSignature,
+std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch,
                                            std::int32_t kmax, ScorerWorkspace& workspace) const {
     const std::size_t lenA = kept_.size();
     const std::size_t lenB = later.size();
@@ -218,10 +217,7 @@ std::int32_t CachedScorer::BoundedDistance(TitleView later, std::uint64_t laterS
     if (kmax < 0) return 0;
     const auto lengthGap = static_cast<std::int32_t>(lenA > lenB ? lenA - lenB : lenB - lenA);
     if (lengthGap > kmax) return kmax + 1;
-    if (std::popcount(signature_ & ~laterSignature) > kmax ||
-        std::popcount(laterSignature & ~signature_) > kmax) {
-        return kmax + 1;
-    }
+    if (BagDistanceBound(sketch_, laterSketch) > kmax) return kmax + 1;
 
     // Common prefix, then common suffix, while the shorter title lasts.
     const std::size_t shorter = std::min(lenA, lenB);
@@ -242,7 +238,7 @@ std::int32_t CachedScorer::BoundedDistance(TitleView later, std::uint64_t laterS
 
 std::int32_t CachedScorer::Distance(TitleView later, ScorerWorkspace& workspace) const {
     const auto maxLen = static_cast<std::int32_t>(std::max(kept_.size(), later.size()));
-    return BoundedDistance(later, TitleSignature(later), maxLen, workspace);
+    return BoundedDistance(later, SketchOf(later), maxLen, workspace);
 }
 
 }  // namespace quenfold

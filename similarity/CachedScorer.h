@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "similarity/Title.h"
+#include "similarity/TitleSketch.h"
 
 namespace quenfold {
 
@@ -29,13 +30,11 @@ public:
     // Returns the folded kept title.
     TitleView Kept() const { return kept_; }
 
-    // Returns TitleSignature of the folded kept title.
-    std::uint64_t Signature() const { return signature_; }
 
     // Returns EditDistance(folded kept, later) when it is at most kmax, otherwise some value
-    // greater than kmax. `later` must be ASCII-folded and `laterSignature` its
-    // TitleSignature. kmax < 0 is allowed (every title is then too far).
-    std::int32_t BoundedDistance(TitleView later, std::uint64_t laterSignature, std::int32_t kmax,
+    // greater than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf.
+    // kmax < 0 is allowed (every title is then too far).
+    std::int32_t BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
                                  ScorerWorkspace& workspace) const;
 
     // Returns EditDistance(folded kept, later) exactly; `later` must be ASCII-folded.
@@ -50,7 +49,7 @@ private:
                            ScorerWorkspace& workspace) const;
 
     Title kept_;
-    std::uint64_t signature_ = 0;
+    TitleSketch sketch_;
     std::size_t words_ = 0;               // 64-bit words per match row
     std::vector<std::uint32_t> keys_;     // open-addressing table: unit, or kNoKey
     std::vector<std::uint32_t> rowOf_;    // row of the unit in the same slot

@@ -91,7 +91,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             const std::uint32_t later = present[k];
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
             const std::int32_t kmax = limits.Get(t, maxLen);
-            if (scorer.BoundedDistance(folded[later], folded.Signature(later), kmax, workspace) <= kmax) {
+            if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
                 removed[later] = 1;
                 anyRemoved = true;
             }

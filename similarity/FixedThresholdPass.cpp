@@ -59,7 +59,7 @@ public:
             ++comparisons;
             const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
             const std::int32_t d =
-                scorer_.BoundedDistance(state.folded[later], state.folded.Signature(later), kmax, workspace_);
+                scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
             if (d <= kmax) hits.push_back({later, d});
         };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "similarity/SimilarityRatio.h"
-#include "similarity/TitleSignature.h"
 
 namespace quenfold {
 
@@ -12,13 +11,13 @@ FoldedTitles::FoldedTitles(const TitleList& titles) {
     for (const Title& title : titles) total += title.size();
     units_.reserve(total);
     offsets_.reserve(titles.size() + 1);
-    signatures_.reserve(titles.size());
+    sketches_.reserve(titles.size());
     offsets_.push_back(0);
     for (const Title& title : titles) {
         const std::size_t start = units_.size();
         for (const char16_t unit : title) units_.push_back(FoldAsciiCase(unit));
         offsets_.push_back(units_.size());
-        signatures_.push_back(TitleSignature(TitleView(units_).substr(start)));
+        sketches_.push_back(SketchOf(TitleView(units_).substr(start)));
         maxLength_ = std::max(maxLength_, static_cast<std::int32_t>(title.size()));
     }
 }

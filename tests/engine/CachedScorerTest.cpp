@@ -7,7 +7,7 @@
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/SimilarityRatio.h"
-#include "similarity/TitleSignature.h"
+#include "similarity/TitleSketch.h"
 
 using namespace quenfold;
 using namespace quenfold::testing;
@@ -19,10 +19,10 @@ namespace {
 void ExpectAgrees(const CachedScorer& scorer, ScorerWorkspace& workspace, const Title& a, const Title& b) {
     const Title foldedB = FoldAsciiCase(b);
     const std::int32_t expected = EditDistance(FoldAsciiCase(a), foldedB);
-    const std::uint64_t signature = TitleSignature(foldedB);
+    const TitleSketch sketch = SketchOf(foldedB);
     ASSERT_EQ(scorer.Distance(foldedB, workspace), expected) << "a=" << a.size() << " b=" << b.size();
-    ASSERT_EQ(scorer.BoundedDistance(foldedB, signature, expected, workspace), expected);
-    ASSERT_GT(scorer.BoundedDistance(foldedB, signature, expected - 1, workspace), expected - 1);
+    ASSERT_EQ(scorer.BoundedDistance(foldedB, sketch, expected, workspace), expected);
+    ASSERT_GT(scorer.BoundedDistance(foldedB, sketch, expected - 1, workspace), expected - 1);
 }
 
 TEST(CachedScorer, EveryPairUpToLengthSixOverThreeLetters) {
@@ -42,7 +42,7 @@ TEST(CachedScorer, EveryPairUpToLengthSixOverThreeLetters) {
         for (const Title& b : all) {
             const std::int32_t expected = EditDistance(a, b);
             ASSERT_EQ(scorer.Distance(b, workspace), expected);
-            ASSERT_GT(scorer.BoundedDistance(b, TitleSignature(b), expected - 1, workspace), expected - 1);
+            ASSERT_GT(scorer.BoundedDistance(b, SketchOf(b), expected - 1, workspace), expected - 1);
         }
     }
 }
