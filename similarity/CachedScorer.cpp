@@ -74,6 +74,8 @@ void CachedScorer::Reset(TitleView kept) {
     keys_.assign(size, kNoKey);
     rowOf_.assign(size, 0);
     shift_ = 32 - static_cast<std::uint32_t>(std::countr_zero(size));
+    rows_.reserve((kept_.size() + 1) * words_);
+    counts_.reserve(kept_.size() + 1);
     rows_.assign(words_, 0);  // row 0: the unit is absent
     counts_.assign(1, 0);
 

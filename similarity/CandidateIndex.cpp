@@ -61,19 +61,24 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
     std::partial_sum(perUnit.begin(), perUnit.end(), perUnit.begin());
     const std::vector<std::size_t> unitBegin = perUnit;
     postings_.resize(titleUnits_.size());
+    // Titles visited by length, then by index, so that each unit's postings come out grouped
+    // by length with titles ascending within a length.
+    std::vector<std::size_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
+    for (std::size_t k = 0; k < n; ++k) ++byLength[static_cast<std::size_t>(titles.Length(k)) + 1];
+    std::partial_sum(byLength.begin(), byLength.end(), byLength.begin());
+    std::vector<std::uint32_t> titlesByLength(n);
     for (std::size_t k = 0; k < n; ++k) {
+        titlesByLength[byLength[static_cast<std::size_t>(titles.Length(k))]++] = static_cast<std::uint32_t>(k);
+    }
+    for (const std::uint32_t k : titlesByLength) {
         for (const Entry& unit : UnitsOf(k)) {
-            postings_[perUnit[unit.title]++] = {static_cast<std::uint32_t>(k), unit.length, unit.position};
+            postings_[perUnit[unit.title]++] = {k, unit.length, unit.position};
         }
     }
 
-    // Group each unit's postings by length, titles still ascending within a length.
     bucketOffsets_.reserve(0x10001);
     for (std::size_t unit = 0; unit < 0x10000; ++unit) {
         bucketOffsets_.push_back(buckets_.size());
-        const auto begin = postings_.begin() + static_cast<std::ptrdiff_t>(unitBegin[unit]);
-        const auto end = postings_.begin() + static_cast<std::ptrdiff_t>(unitBegin[unit + 1]);
-        std::stable_sort(begin, end, [](const Entry& a, const Entry& b) { return a.length < b.length; });
         for (std::size_t p = unitBegin[unit]; p < unitBegin[unit + 1]; ++p) {
             if (p == unitBegin[unit] || postings_[p].length != postings_[p - 1].length) {
                 buckets_.push_back({p, p, postings_[p].length});

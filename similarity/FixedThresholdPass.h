@@ -19,7 +19,10 @@ enum class CandidateSearch {
 
 // Settings of a removal pass whose threshold does not change while it runs.
 struct PassOptions {
-    unsigned threads = 1;         // worker threads sharing the comparisons of each turn (>= 1)
+    // Threads sharing the turns, the calling thread included (0 counts as 1). Lists of fewer
+    // than a few thousand titles run on the calling thread alone. The result never depends
+    // on it.
+    unsigned threads = 1;
     bool recordRemovals = false;  // fill PassResult::removals
     // Called now and then from the calling thread with the number of titles settled (kept
     // or removed) so far and the total; may be empty.
@@ -39,7 +42,10 @@ struct Removal {
 struct PassResult {
     std::vector<std::size_t> kept;  // indices of the kept titles in the input, ascending
     std::vector<Removal> removals;  // when recorded: one per removed title, ordered by `removed`
-    std::uint64_t comparisons = 0;  // pairs examined (scored, or proven below the threshold)
+    // Pairs handed to the scorer (scored, or proven below the threshold by its filters); pairs
+    // the candidate index rules out are not counted. May differ between thread counts, since
+    // threads also compute turns that an earlier title of the same block then removes.
+    std::uint64_t comparisons = 0;
 };
 
 // Returns the outcome of the removal pass over `titles` at a fixed threshold: the same kept
