@@ -1,11 +1,14 @@
 #include "similarity/CandidateIndex.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <numeric>
 
 namespace quenfold {
 
-CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength) {
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength,
+                               unsigned threads) {
     const std::size_t n = titles.size();
     const std::vector<std::int32_t>& limits = kmaxByLength;
 
@@ -20,42 +23,84 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
             }
         }
     }
-    std::vector<std::uint32_t> order(0x10000);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return holders[a] < holders[b]; });
+    // Rank by (holders, unit): sorting the packed keys orders the units the same way.
+    std::vector<std::uint64_t> keys(0x10000);
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) keys[unit] = (std::uint64_t{holders[unit]} << 16) | unit;
+    std::sort(keys.begin(), keys.end());
+    std::vector<char16_t> unitOfRank(0x10000);
     std::vector<std::uint32_t> rank(0x10000);
-    for (std::uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    for (std::uint32_t r = 0; r < 0x10000; ++r) {
+        unitOfRank[r] = static_cast<char16_t>(keys[r] & 0xFFFF);
+        rank[keys[r] & 0xFFFF] = r;
+    }
 
-    // Each title's prefix: its first K + 1 tokens in rank order, as distinct units.
+    // Each title's prefix: its first kmax + 1 tokens in rank order, as distinct units. The
+    // titles are shared out in ranges among the threads, each filling its own part.
+    unfilteredFlag_.assign(n, 0);
+    struct Part {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::vector<Entry> units;
+        std::vector<std::uint32_t> counts;  // units per title
+        std::exception_ptr failure;
+    };
+    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 1024));
+    std::vector<Part> parts(partCount);
+    const auto fill = [&](Part& part) {
+        try {
+            std::vector<std::uint32_t> tokens;
+            part.counts.reserve(part.end - part.begin);
+            for (std::size_t k = part.begin; k < part.end; ++k) {
+                const TitleView title = titles[k];
+                const auto prefix = static_cast<std::size_t>(limits[title.size()]) + 1;
+                const std::size_t before = part.units.size();
+                if (limits[title.size()] < 0) {
+                    // Nothing can reach the threshold against this title: no partner at all.
+                } else if (prefix > title.size() || title.size() > 0xFFFF) {
+                    unfilteredFlag_[k] = 1;
+                } else {
+                    tokens.clear();
+                    for (const char16_t unit : title) tokens.push_back(rank[unit]);
+                    std::partial_sort(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(prefix), tokens.end());
+                    // Equal units sit together in rank order, so comparing with the previous
+                    // token is enough to keep each unit once.
+                    for (std::size_t t = 0; t < prefix; ++t) {
+                        if (t == 0 || tokens[t] != tokens[t - 1]) {
+                            part.units.push_back({unitOfRank[tokens[t]], static_cast<std::uint16_t>(title.size()),
+                                                  static_cast<std::uint16_t>(t)});
+                        }
+                    }
+                }
+                part.counts.push_back(static_cast<std::uint32_t>(part.units.size() - before));
+            }
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t p = 0; p < partCount; ++p) {
+            parts[p].begin = n * p / partCount;
+            parts[p].end = n * (p + 1) / partCount;
+        }
+        for (std::size_t p = 1; p < partCount; ++p) helpers.emplace_back([&, p] { fill(parts[p]); });
+        fill(parts[0]);
+    }
+    for (const Part& part : parts) {
+        if (part.failure) std::rethrow_exception(part.failure);
+    }
+
     titleOffsets_.reserve(n + 1);
     titleOffsets_.push_back(0);
-    unfilteredFlag_.assign(n, 0);
     std::vector<std::size_t> perUnit(0x10001, 0);
-    std::vector<char16_t> tokens;
+    for (Part& part : parts) {
+        for (const std::uint32_t count : part.counts) titleOffsets_.push_back(titleOffsets_.back() + count);
+        for (const Entry& unit : part.units) ++perUnit[unit.title + 1u];
+        titleUnits_.insert(titleUnits_.end(), part.units.begin(), part.units.end());
+        part.units = {};
+    }
     for (std::size_t k = 0; k < n; ++k) {
-        const TitleView title = titles[k];
-        const auto prefix = static_cast<std::size_t>(limits[title.size()]) + 1;
-        if (limits[title.size()] < 0) {
-            // Nothing can reach the threshold against this title: it needs no partner at all.
-        } else if (prefix > title.size() || title.size() > 0xFFFF) {
-            unfilteredFlag_[k] = 1;
-            unfiltered_.push_back(static_cast<std::uint32_t>(k));
-        } else {
-            tokens.assign(title.begin(), title.end());
-            std::partial_sort(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(prefix), tokens.end(),
-                              [&](char16_t a, char16_t b) { return rank[a] < rank[b]; });
-            // Equal units sit together in rank order, so comparing with the previous token
-            // is enough to keep each unit once.
-            for (std::size_t t = 0; t < prefix; ++t) {
-                if (t == 0 || tokens[t] != tokens[t - 1]) {
-                    titleUnits_.push_back({tokens[t], static_cast<std::uint16_t>(title.size()),
-                                           static_cast<std::uint16_t>(t)});
-                    ++perUnit[tokens[t] + 1u];
-                }
-            }
-        }
-        titleOffsets_.push_back(titleUnits_.size());
+        if (unfilteredFlag_[k] != 0) unfiltered_.push_back(static_cast<std::uint32_t>(k));
     }
 
     std::partial_sum(perUnit.begin(), perUnit.end(), perUnit.begin());

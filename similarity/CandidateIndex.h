@@ -45,9 +45,9 @@ public:
         std::uint16_t position;
     };
 
-    // Builds the index. kmaxByLength[M] is MaxDistanceReaching(threshold, M) for
-    // M = 0 .. titles.MaxLength().
-    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength);
+    // Builds the index, sharing the work among `threads` threads. kmaxByLength[M] is
+    // MaxDistanceReaching(threshold, M) for M = 0 .. titles.MaxLength().
+    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, unsigned threads = 1);
 
     // Returns the units title k is indexed under, in token order (empty when unfiltered),
     // each with the position of its first token.

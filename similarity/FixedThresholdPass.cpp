@@ -102,9 +102,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
         state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
     }
-    if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
-        state.index.emplace(folded, state.kmaxByLength);
-    }
+
     state.present.resize(n);
     std::iota(state.present.begin(), state.present.end(), 0u);
 
@@ -113,6 +111,9 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // than the turns themselves.
     constexpr std::size_t kMinTitlesForThreads = 4096;
     const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
+    if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
+        state.index.emplace(folded, state.kmaxByLength, threads);
+    }
     std::vector<Worker> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);
