@@ -204,7 +204,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         blockBegin = blockEnd;
         if (threads > 1) {
             if (wasted * 8 <= computed) {
-                blockSize = std::min<std::size_t>(blockSize * 2, 256 * threads);
+                blockSize = std::min<std::size_t>(blockSize * 2, 4096 * threads);
             } else if (wasted * 4 > computed) {
                 blockSize = std::max<std::size_t>(threads, blockSize / 2);
             }
