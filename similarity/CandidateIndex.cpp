@@ -66,8 +66,8 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
                     // token is enough to keep each unit once.
                     for (std::size_t t = 0; t < prefix; ++t) {
                         if (t == 0 || tokens[t] != tokens[t - 1]) {
-                            part.units.push_back({unitOfRank[tokens[t]], static_cast<std::uint16_t>(title.size()),
-                                                  static_cast<std::uint16_t>(t)});
+                            part.units.push_back({titles.Sketch(k).signature, unitOfRank[tokens[t]],
+                                                  static_cast<std::uint16_t>(title.size()), static_cast<std::uint16_t>(t)});
                         }
                     }
                 }
@@ -117,7 +117,7 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
     }
     for (const std::uint32_t k : titlesByLength) {
         for (const Entry& unit : UnitsOf(k)) {
-            postings_[perUnit[unit.title]++] = {k, unit.length, unit.position};
+            postings_[perUnit[unit.title]++] = {unit.signature, k, unit.length, unit.position};
         }
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "similarity/FoldedTitles.h"
+#include "similarity/TitleSignature.h"
 
 namespace quenfold {
 
@@ -37,9 +38,10 @@ namespace quenfold {
 // that the length bound |lenA - lenB| <= kmax or the position test rules out.
 class CandidateIndex {
 public:
-    // One indexed title under a unit: the title, its length, and the position of the unit's
-    // first token in the title's token order.
+    // One indexed title under a unit: its signature (TitleSignature), the title, its length,
+    // and the position of the unit's first token in the title's token order.
     struct Entry {
+        std::uint64_t signature;
         std::uint32_t title;
         std::uint16_t length;
         std::uint16_t position;
@@ -127,7 +129,7 @@ public:
                     }
                 }
                 if (first == bucket->end) continue;
-                ranges_.push_back({first, bucket->end, other - needed});
+                ranges_.push_back({first, bucket->end, other - needed, kmaxOf(maxLen)});
                 visits += bucket->end - first;
             }
         }
@@ -138,14 +140,20 @@ public:
 
     // Calls visit(k) once for every title k after i that the index leaves as a candidate for
     // title i (in no particular order); every title after i that can reach the threshold
-    // against it is among them. Precondition: Prepare(index, ..., i, ...) returned a count.
+    // against it is among them. `signature` is title i's TitleSignature.
+    // Precondition: Prepare(index, ..., i, ...) returned a count.
     template <typename Visit>
-    void Walk(const CandidateIndex& index, std::size_t i, Visit&& visit) {
+    void Walk(const CandidateIndex& index, std::size_t i, std::uint64_t signature, Visit&& visit) {
         const auto stamp = static_cast<std::uint32_t>(i + 1);
         for (const Range& range : ranges_) {
             for (std::size_t p = range.begin; p < range.end; ++p) {
                 const CandidateIndex::Entry& entry = index.Posting(p);
                 if (entry.position > range.lastPosition) continue;
+                // Units one title has and the other lacks, as far as the signatures tell.
+                if (CountBits(signature & ~entry.signature) > range.kmax ||
+                    CountBits(entry.signature & ~signature) > range.kmax) {
+                    continue;
+                }
                 if (seen_[entry.title] == stamp) continue;
                 seen_[entry.title] = stamp;
                 visit(entry.title);
@@ -161,6 +169,7 @@ private:
         std::size_t begin;
         std::size_t end;
         std::int32_t lastPosition;
+        std::int32_t kmax;  // the distance limit of every pair in the range
     };
     std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
     std::vector<Range> ranges_;

@@ -129,7 +129,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                 narrowed = visits != SIZE_MAX && visits < last - i - 1;
                 if (narrowed) {
                     candidates.clear();
-                    walker->Walk(*index, kept, [&](std::uint32_t later) {
+                    walker->Walk(*index, kept, folded.Sketch(kept).signature, [&](std::uint32_t later) {
                         if (later < present[last] && removed[later] == 0) candidates.push_back(later);
                     });
                     std::sort(candidates.begin(), candidates.end(), std::greater<>());

@@ -74,7 +74,7 @@ public:
                        (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
         }
         if (useIndex) {
-            walker_.Walk(*state.index, i, consider);
+            walker_.Walk(*state.index, i, state.folded.Sketch(i).signature, consider);
         } else {
             for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
         }

@@ -37,8 +37,8 @@ inline TitleSketch SketchOf(TitleView title) {
 // difference, so sum over buckets of max(0, countA - countB) is at most |A \ B|; each signature
 // bit of A missing from B is a distinct unit of A missing from B.
 inline int BagDistanceBound(const TitleSketch& a, const TitleSketch& b) {
-    const int missingA = std::popcount(a.signature & ~b.signature);
-    const int missingB = std::popcount(b.signature & ~a.signature);
+    const int missingA = CountBits(a.signature & ~b.signature);
+    const int missingB = CountBits(b.signature & ~a.signature);
 #if defined(__SSE2__)
     const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data()));
     const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data() + 16));
