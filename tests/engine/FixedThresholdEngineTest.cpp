@@ -129,6 +129,9 @@ TEST(FixedThresholdEngine, EmptyAndTinyLists) {
     ExpectSamePass({u""}, 80.0);
     ExpectSamePass({u"", u"", u"a", u""}, 80.0);
     ExpectSamePass({u"abc", u"ABC", u"abd"}, Threshold{});
+    // Titles longer than the index records lengths for are compared by scan.
+    const Title huge(70000, u'x');
+    ExpectSamePass({u"abc", huge, huge + u"y", u"abd", u"y" + huge}, 99.0);
 }
 
 }  // namespace
