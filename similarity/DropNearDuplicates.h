@@ -16,8 +16,12 @@ using KeptTitleSink = std::function<void(const Title&)>;
 // Returns the kept titles of the list: walking from first to last, each title still present
 // keeps itself and removes every later title whose score against it
 // (SimilarityRatio(kept, later, true) x 100) reaches the threshold read for that comparison.
-// The sink may be empty. Throws std::bad_alloc when out of memory; whatever the source or
-// the sink throws goes through unchanged.
+// The sink may be empty. The source is asked before every comparison made; on long lists,
+// while turns keep starting with the same threshold, the pairs a candidate index proves
+// below it are not compared and the source is not asked for them (a threshold that changes
+// between turns, as the window's does, still gives exactly the defined result). Throws
+// std::bad_alloc when out of memory; whatever the source or the sink throws goes through
+// unchanged.
 TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                              const KeptTitleSink& sink);
 
