@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+namespace quenfold::test {
+
+// What a modal message box showed before it was closed.
+struct SeenBox {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Watches for the next modal message box, records it and answers it with the button
+// (default: its OK/Yes/first button). Polls until the box appears; the polling timer
+// is the test's, the box's event loop runs it.
+inline void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer = QMessageBox::Ok,
+                          std::function<void()> beforeAnswer = {}) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, beforeAnswer, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        if (beforeAnswer) beforeAnswer();
+        QAbstractButton* button = box->button(answer);
+        if (button == nullptr) button = box->buttons().value(0);
+        button->click();
+    });
+    timer->start();
+}
+
+}  // namespace quenfold::test
