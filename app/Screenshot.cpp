@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const QString text = QString::fromUtf8(titles.readAll()).replace(u"\n", u"\r\n");
+    const QString text = QString::fromUtf8(titles.readAll());
     const QString output = QString::fromLocal8Bit(argv[2]);
 
     quenfold::MapSongFontFamilies();

@@ -1,5 +1,7 @@
 // The main window: start state, layout and resizing, splitter, tab order, line labels.
+#include <QClipboard>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -214,10 +216,10 @@ void MainWindowTest::editorsAreUnwrappedPlainText() {
     }
     // Rich text arrives as its plain text.
     auto& left = w.Get<QPlainTextEdit>("mmo1");
-    QMimeData rich;
-    rich.setHtml(QStringLiteral("<b>粗体</b> 标题"));
-    rich.setText(QStringLiteral("粗体 标题"));
-    QGuiApplication::clipboard()->setMimeData(&rich, QClipboard::Clipboard);
+    auto* rich = new QMimeData;  // the clipboard takes it over
+    rich->setHtml(QStringLiteral("<b>粗体</b> 标题"));
+    rich->setText(QStringLiteral("粗体 标题"));
+    QGuiApplication::clipboard()->setMimeData(rich, QClipboard::Clipboard);
     left.paste();
     QCOMPARE(left.toPlainText(), QStringLiteral("粗体 标题"));
 }
@@ -229,7 +231,10 @@ void MainWindowTest::labelsRefreshOnChangeClickAndKeyRelease() {
     QCOMPARE(w.Label("LblSysDictCount"), QStringLiteral("行数:1/1"));
     QTest::keyClick(&left, Qt::Key_Return);
     QCOMPARE(w.Label("LblSysDictCount"), QStringLiteral("行数:2/2"));
-    QTest::keyClicks(&left, "b\nc\n");
+    for (const char* line : {"b", "c"}) {
+        QTest::keyClicks(&left, line);
+        QTest::keyClick(&left, Qt::Key_Return);
+    }
     QCOMPARE(w.Label("LblSysDictCount"), QStringLiteral("行数:4/4"));
 
     ClickLine(left, 1);

@@ -57,7 +57,9 @@ struct Window {
     }
 };
 
-QString Crlf(const char* lines) { return QString::fromUtf8(lines).replace(u"\n", u"\r\n"); }
+QString Crlf(const char* lines) {
+    return QString::fromUtf8(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
 
 }  // namespace
 
