@@ -25,7 +25,7 @@ public:
     void operator()(const Title& title);
 
     // Time between two repaints of the throttled widgets during the pass.
-    static constexpr qint64 kFrameIntervalMs = 20;
+    static constexpr qint64 kFrameIntervalMs = 33;  // about 30 frames a second
 
 private:
     void SetUpdatesEnabled(bool enabled);
