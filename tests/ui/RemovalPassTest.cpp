@@ -1,6 +1,8 @@
 // The removal pass through Button1: result, completion box, and the user acting while it
 // runs (actions are injected from inside the pass's event processing).
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -75,6 +77,7 @@ private slots:
     void leftEditorClearedDuringThePass();
     void typingIntoTheRightEditorDuringThePass();
     void closingDuringThePassWaitsForTheBox();
+    void importRunAndExportThroughTheButtons();
 };
 
 void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
@@ -185,6 +188,33 @@ void RemovalPassTest::closingDuringThePassWaitsForTheBox() {
     QVERIFY(visibleAtBox);
     QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
     QVERIFY(!w.frame.isVisible());  // closed once the box was answered
+}
+
+void RemovalPassTest::importRunAndExportThroughTheButtons() {
+    QTemporaryDir folder;
+    QFile input(folder.filePath(QStringLiteral("titles.txt")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(QStringLiteral("股市收盘上涨\n股市收盘上涨\n天气晴朗\n").toLocal8Bit());
+    input.close();
+
+    Window w;
+    test::AcceptNextFileDialog(input.fileName());
+    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
+    QCOMPARE(EditorText(w.left), Crlf("股市收盘上涨\n股市收盘上涨\n天气晴朗\n"));
+    QCOMPARE(w.Get<QLabel>("LblSysDictCount").text(), QStringLiteral("行数:1/3"));
+
+    QVERIFY(w.Run().shown);
+
+    test::SeenBox exported;
+    const QString chosen = folder.filePath(QStringLiteral("new/result"));
+    test::AcceptNextFileDialog(chosen, [&] { test::AnswerNextBox(exported); });
+    QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(exported.shown);
+    QCOMPARE(exported.title, QStringLiteral("提示"));
+    QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+    QFile output(chosen + QStringLiteral(".txt"));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QCOMPARE(output.readAll(), Crlf("股市收盘上涨\n天气晴朗\n").toLocal8Bit());
 }
 
 QTEST_MAIN(RemovalPassTest)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -39,6 +40,23 @@ inline void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer = QM
         QAbstractButton* button = box->button(answer);
         if (button == nullptr) button = box->buttons().value(0);
         button->click();
+    });
+    timer->start();
+}
+
+// Waits for the next modal file dialog and confirms it with the path; then runs `then`
+// (for example to watch for the box that follows).
+inline void AcceptNextFileDialog(const QString& path, std::function<void()> then = {}) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [path, then, timer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        if (then) then();
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept reads the chosen name
     });
     timer->start();
 }
