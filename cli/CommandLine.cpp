@@ -91,7 +91,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
         const std::string& arg = args[i];
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
-            if (line.input) return UsageError{"more than one input file given ('" + *line.input + "', '" + arg + "')"};
+            if (arg.empty()) return UsageError{"the input file name is empty"};
+            if (!line.input.empty()) return UsageError{"more than one input file given ('" + line.input + "', '" + arg + "')"};
             line.input = arg;
             continue;
         }
@@ -123,7 +124,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
             if (auto error = ApplyFlag(line, name)) return *error;
         }
     }
-    if (line.input && *line.input == "-") line.input.reset();
+    if (line.input == "-") line.input.clear();
     return line;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,16 +10,17 @@ namespace quenfold::cli {
 enum class LineEnding { CrLf, Lf };
 enum class ProgressMode { Auto, Always, Never };
 
-// What one run of quenfold-dedup was asked to do. Paths are kept as the bytes given.
+// What one run of quenfold-dedup was asked to do. Paths are kept as the bytes given;
+// the command line never gives an empty one.
 struct CommandLine {
-    std::optional<std::string> input;   // no value: standard input
+    std::string input;  // empty: standard input
     std::int64_t thresholdHundredths = 8000;
-    std::optional<std::string> output;  // no value: standard output
+    std::string output;  // empty: standard output
     LineEnding lineEnding = LineEnding::CrLf;
-    std::optional<std::string> encoding;  // no value: the system's 8-bit encoding
+    std::string encoding;  // empty: the system's 8-bit encoding
     bool strict = false;
     unsigned jobs = 0;  // 0: one per core
-    std::optional<std::string> removedReport;
+    std::string removedReport;  // empty: no report
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
     bool help = false;

@@ -1,11 +1,11 @@
 #include "cli/DedupCommand.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,7 +13,9 @@
 
 #include "cli/ProgressMeter.h"
 #include "cli/RemovalReport.h"
+#include "files/TitleEncoding.h"
 #include "files/TitleFileReader.h"
+#include "files/TitleFileWriter.h"
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/Threshold.h"
 
@@ -31,74 +33,73 @@ QString FileName(const std::string& path) { return QFile::decodeName(QByteArray:
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+std::string Reason(int errorNumber) { return SystemReason(errorNumber).toStdString(); }
+
+// Returns a file failure's message as a sentence inside ours ("Cannot write 'x': ..." reads
+// "cannot write 'x': ...").
+std::string Lowered(const char* message) {
+    std::string text(message);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 // Reads the titles of the input file or standard input by the title-file rules.
-TitleList ReadInput(const CommandLine& line, QStringDecoder& decoder) {
-    const std::string shownName = line.input ? *line.input : std::string("standard input");
+TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding) {
+    const std::string shownName = !line.input.empty() ? Quoted(line.input) : std::string("standard input");
     QFile file;
-    if (line.input) {
-        file.setFileName(FileName(*line.input));
+    if (!line.input.empty()) {
+        file.setFileName(FileName(line.input));
         if (QFileInfo(file.fileName()).isDir()) {
-            throw RunFailure{kIoFailure, "cannot read " + Quoted(shownName) + ": Is a directory"};
+            throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + Reason(EISDIR)};
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            throw RunFailure{kIoFailure, "cannot read " + Quoted(shownName) + ": " + file.errorString().toStdString()};
+            throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
         }
     } else if (!file.open(stdin, QIODevice::ReadOnly)) {
         throw RunFailure{kIoFailure, "cannot read standard input: " + file.errorString().toStdString()};
     }
 
-    std::vector<std::size_t> invalidLines;
+    std::vector<std::size_t> undecodable;
     TitleList titles;
     try {
-        titles = ReadTitles(file, decoder, line.strict ? &invalidLines : nullptr);
-    } catch (const TitleFileError& error) {
-        throw RunFailure{kIoFailure, "cannot read " + (line.input ? Quoted(shownName) : shownName) + ": " + error.what()};
+        titles = ReadTitles(file, encoding, line.strict ? &undecodable : nullptr);
+    } catch (const TitleFileError&) {
+        throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
     }
-    if (!invalidLines.empty()) {
-        throw RunFailure{kIoFailure, (line.input ? Quoted(shownName) : shownName) + " line " +
-                                         std::to_string(invalidLines.front()) + ": bytes not valid in " +
-                                         decoder.name()};
+    if (!undecodable.empty()) {
+        const std::string encodingName = line.encoding.empty() ? std::string("the system's encoding") : line.encoding;
+        throw RunFailure{kIoFailure, shownName + " line " + std::to_string(undecodable.front()) +
+                                         ": bytes that are not valid in " + encodingName};
     }
     return titles;
 }
 
-// Writes all bytes to standard output; throws when the stream fails (a closed pipe, a full disk).
-void WriteStandardOutput(const QByteArray& bytes) {
-    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
-                                static_cast<std::size_t>(bytes.size())) {
-        throw RunFailure{kIoFailure, std::string("cannot write standard output: ") + std::strerror(errno)};
-    }
-    if (std::fflush(stdout) != 0) {
-        throw RunFailure{kIoFailure, std::string("cannot write standard output: ") + std::strerror(errno)};
+// Fails at once when a file could not be written there, so that a long pass is not wasted:
+// the name is a folder, or its folder does not exist.
+void CheckWritable(const std::string& path) {
+    const QFileInfo info(FileName(path));
+    if (info.isDir()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(EISDIR)};
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(ENOENT)};
+    if (!folder.isDir()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(ENOTDIR)};
+}
+
+// Writes the text to the file, replacing it only once everything is written.
+void WriteFile(const std::string& path, std::u16string_view text, const TitleEncoding& encoding) {
+    try {
+        WriteTitleFile(FileName(path), QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
+    } catch (const TitleFileError& error) {
+        throw RunFailure{kIoFailure, Lowered(error.what())};
     }
 }
 
-// Opens a file to be replaced as a whole on commit; nothing is visible under its name before.
-std::unique_ptr<QSaveFile> OpenReplacement(const std::string& path) {
-    auto file = std::make_unique<QSaveFile>(FileName(path));
-    if (QFileInfo(file->fileName()).isDir()) {
-        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": Is a directory"};
+// Writes the text to standard output; fails when the stream does (a closed pipe, a full disk).
+void WriteStandardOutput(std::u16string_view text, const TitleEncoding& encoding) {
+    const QByteArray bytes = EncodeTitleText(QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if ((size != 0 && std::fwrite(bytes.constData(), 1, size, stdout) != size) || std::fflush(stdout) != 0) {
+        throw RunFailure{kIoFailure, "cannot write standard output: " + Reason(errno)};
     }
-    if (!file->open(QIODevice::WriteOnly)) {
-        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + file->errorString().toStdString()};
-    }
-    return file;
-}
-
-void WriteAll(QSaveFile& file, const QByteArray& bytes, const std::string& path) {
-    if (file.write(bytes) != bytes.size()) {
-        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + file.errorString().toStdString()};
-    }
-}
-
-void Commit(QSaveFile& file, const std::string& path) {
-    if (!file.commit()) {
-        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + file.errorString().toStdString()};
-    }
-}
-
-QByteArray Encode(QStringEncoder& encoder, std::u16string_view text) {
-    return encoder.encode(QStringView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool ShowProgress(ProgressMode mode) {
@@ -121,25 +122,24 @@ void PrintStats(std::FILE* err, std::size_t read, const PassResult& result, doub
 }
 
 int Run(const CommandLine& line, std::FILE* err) {
-    QStringDecoder decoder = line.encoding ? QStringDecoder(line.encoding->c_str())
-                                           : QStringDecoder(QStringConverter::System);
-    QStringEncoder encoder = line.encoding ? QStringEncoder(line.encoding->c_str())
-                                           : QStringEncoder(QStringConverter::System);
-    if (!decoder.isValid() || !encoder.isValid()) {
-        throw RunFailure{kUsageError, "unknown encoding '" + line.encoding.value_or("") +
-                                          "': try UTF-8, GB18030, GBK, Big5, Shift_JIS or ISO-8859-1"};
+    TitleEncoding encoding;
+    if (!line.encoding.empty()) {
+        const auto named = TitleEncoding::FromName(QString::fromStdString(line.encoding));
+        if (!named) {
+            throw RunFailure{kUsageError, "unknown encoding '" + line.encoding +
+                                              "': try UTF-8, GB18030, GBK, Big5, Shift_JIS or ISO-8859-1"};
+        }
+        encoding = *named;
     }
 
-    const TitleList titles = ReadInput(line, decoder);
-
-    // Open the outputs before the pass, so that a bad location fails at once, not after it.
-    std::unique_ptr<QSaveFile> output = line.output ? OpenReplacement(*line.output) : nullptr;
-    std::unique_ptr<QSaveFile> report = line.removedReport ? OpenReplacement(*line.removedReport) : nullptr;
+    if (!line.output.empty()) CheckWritable(line.output);
+    if (!line.removedReport.empty()) CheckWritable(line.removedReport);
+    const TitleList titles = ReadInput(line, encoding);
 
     ProgressMeter meter(err, ShowProgress(line.progress));
     PassOptions options;
     options.threads = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.recordRemovals = report != nullptr;
+    options.recordRemovals = !line.removedReport.empty();
     options.progress = [&meter](std::size_t settled, std::size_t total) { meter.Update(settled, total); };
 
     const auto start = std::chrono::steady_clock::now();
@@ -153,17 +153,14 @@ int Run(const CommandLine& line, std::FILE* err) {
         text += titles[index];
         text += lineEnd;
     }
-    const QByteArray bytes = Encode(encoder, text);
-    if (report) {
-        WriteAll(*report, Encode(encoder, FormatRemovalReport(titles, result.removals, lineEnd)), *line.removedReport);
+    if (!line.removedReport.empty()) {
+        WriteFile(line.removedReport, FormatRemovalReport(titles, result.removals, lineEnd), encoding);
     }
-    if (output) {
-        WriteAll(*output, bytes, *line.output);
-        Commit(*output, *line.output);
+    if (!line.output.empty()) {
+        WriteFile(line.output, text, encoding);
     } else {
-        WriteStandardOutput(bytes);
+        WriteStandardOutput(text, encoding);
     }
-    if (report) Commit(*report, *line.removedReport);
 
     if (line.stats) PrintStats(err, titles.size(), result, seconds);
     return kSuccess;

@@ -47,9 +47,9 @@ CommandLine Parsed(std::vector<std::string> args) {
 
 TEST(CommandLine, DefaultsAndEveryOption) {
     const CommandLine defaults = Parsed({});
-    EXPECT_FALSE(defaults.input);
+    EXPECT_EQ(defaults.input, "");
     EXPECT_EQ(defaults.thresholdHundredths, 8000);
-    EXPECT_FALSE(defaults.output);
+    EXPECT_EQ(defaults.output, "");
     EXPECT_EQ(defaults.lineEnding, LineEnding::CrLf);
     EXPECT_EQ(defaults.progress, ProgressMode::Auto);
     EXPECT_EQ(defaults.jobs, 0u);
@@ -67,7 +67,7 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_TRUE(all.stats);
     EXPECT_EQ(all.progress, ProgressMode::Never);
 
-    EXPECT_FALSE(Parsed({"-"}).input);
+    EXPECT_EQ(Parsed({"-"}).input, "");
     EXPECT_EQ(Parsed({"--", "-odd-name.txt"}).input, "-odd-name.txt");
     EXPECT_EQ(Parsed({"--threshold=99"}).thresholdHundredths, 9900);
     EXPECT_TRUE(Parsed({"-h"}).help);
@@ -87,6 +87,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"--stats=yes"}, "takes no value"},
         {{"a.txt", "b.txt"}, "more than one input"},
         {{"-o", ""}, "empty"},
+        {{""}, "input file name is empty"},
     };
     for (const auto& [args, expected] : cases) {
         const auto parsed = ParseCommandLine(args);

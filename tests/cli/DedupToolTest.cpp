@@ -103,7 +103,7 @@ TEST_F(DedupTool, EncodingsAndStrictDecoding) {
     EXPECT_TRUE(lenient.out.contains("broken \xEF\xBF\xBD here")) << lenient.out.toStdString();
     const Outcome strict = Run({"--strict", "-o", "out.txt", "bad.txt"});
     EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_TRUE(strict.err.startsWith("quenfold-dedup: 'bad.txt' line 3:")) << strict.err.toStdString();
+    EXPECT_EQ(strict.err, "quenfold-dedup: 'bad.txt' line 3: bytes that are not valid in the system's encoding\n");
     EXPECT_FALSE(QFile::exists(Path("out.txt")));
 }
 
