@@ -10,6 +10,13 @@
 
 namespace quenfold {
 
+// How a pass finds the later titles a kept title must be compared with.
+enum class CandidateSearch {
+    Automatic,           // per turn, the candidate index or a scan, whichever visits fewer titles
+    ScanOnly,            // every later title still present
+    IndexWherePossible,  // the candidate index for every turn it can narrow
+};
+
 // Settings of a removal pass whose threshold does not change while it runs.
 struct PassOptions {
     unsigned threads = 1;         // worker threads sharing the comparisons of each turn (>= 1)
@@ -17,6 +24,8 @@ struct PassOptions {
     // Called now and then from the calling thread with the number of titles settled (kept
     // or removed) so far and the total; may be empty.
     std::function<void(std::size_t settled, std::size_t total)> progress;
+    // How candidates are found; every choice gives the same result, only the speed differs.
+    CandidateSearch search = CandidateSearch::Automatic;
 };
 
 // One removed title: who removed it, and the score that reached the threshold.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "similarity/Title.h"
+
+namespace quenfold {
+
+// The titles of a list with their ASCII letters folded, made once for a whole pass and kept
+// in one block of memory, with each title's TitleSignature.
+class FoldedTitles {
+public:
+    // Folds every title of the list. Throws std::bad_alloc when out of memory.
+    explicit FoldedTitles(const TitleList& titles);
+
+    // Returns the number of titles.
+    std::size_t size() const { return signatures_.size(); }
+
+    // Returns the folded title k. Precondition: k < size().
+    TitleView operator[](std::size_t k) const {
+        return TitleView(units_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
+    }
+
+    // Returns the length of title k in code units.
+    std::int32_t Length(std::size_t k) const { return static_cast<std::int32_t>(offsets_[k + 1] - offsets_[k]); }
+
+    // Returns the signature of title k.
+    std::uint64_t Signature(std::size_t k) const { return signatures_[k]; }
+
+    // Returns the length of the longest title (0 for an empty list).
+    std::int32_t MaxLength() const { return maxLength_; }
+
+private:
+    std::u16string units_;
+    std::vector<std::size_t> offsets_;
+    std::vector<std::uint64_t> signatures_;
+    std::int32_t maxLength_ = 0;
+};
+
+}  // namespace quenfold
