@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include <climits>
 #include <functional>
 #include <utility>
 
@@ -54,21 +55,19 @@ QPushButton* MakeButton(const char* name, QWidget* parent, const QString& text,
     return button;
 }
 
-// A red line position label that sizes itself to its text.
+// A red line position label. It is as wide as its widest possible text from the start, so
+// a refresh only sets the text: a label sized to each text would look the same but cost a
+// text measurement per refresh, once per kept title during the removal pass.
 QLabel* MakeLinePositionLabel(const char* name, QWidget* parent, QPoint position) {
-    QLabel* label = MakeLabel(name, parent, QString());
+    QLabel* label = MakeLabel(name, parent, QStringLiteral("行数:%1/%1").arg(INT_MAX));
     label->setFont(SongFont(15));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     label->setPalette(palette);
     label->move(position);
-    label->adjustSize();
+    label->resize(label->sizeHint());
+    label->clear();
     return label;
-}
-
-void SetLabelText(QLabel& label, const QString& text) {
-    label.setText(text);
-    label.adjustSize();
 }
 
 // Runs an action when the scope is left, however it is left.
@@ -204,11 +203,11 @@ void TMainFrm::Button4Click(QObject*) { mmo1->clear(); }
 
 void TMainFrm::Button5Click(QObject*) { mmo3->clear(); }
 
-void TMainFrm::mmo1Change(QObject*) { SetLabelText(*LblSysDictCount, FormatLinePosition(*mmo1)); }
+void TMainFrm::mmo1Change(QObject*) { LblSysDictCount->setText(FormatLinePosition(*mmo1)); }
 
 void TMainFrm::mmo1KeyUp(QObject* sender, int, Qt::KeyboardModifiers) { mmo1Change(sender); }
 
-void TMainFrm::mmo3Change(QObject*) { SetLabelText(*LblAddDictCount, FormatLinePosition(*mmo3)); }
+void TMainFrm::mmo3Change(QObject*) { LblAddDictCount->setText(FormatLinePosition(*mmo3)); }
 
 void TMainFrm::mmo3KeyUp(QObject* sender, int, Qt::KeyboardModifiers) { mmo3Change(sender); }
 
