@@ -78,6 +78,8 @@ private slots:
     void typingIntoTheRightEditorDuringThePass();
     void closingDuringThePassWaitsForTheBox();
     void importRunAndExportThroughTheButtons();
+    void labelFollowsEveryAppend();
+    void failedImportShowsTheErrorBoxAndTheWindowGoesOn();
 };
 
 void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
@@ -215,6 +217,38 @@ void RemovalPassTest::importRunAndExportThroughTheButtons() {
     QFile output(chosen + QStringLiteral(".txt"));
     QVERIFY(output.open(QIODevice::ReadOnly));
     QCOMPARE(output.readAll(), Crlf("股市收盘上涨\n天气晴朗\n").toLocal8Bit());
+}
+
+void RemovalPassTest::labelFollowsEveryAppend() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\naaaa\ncccc\n"));
+    QStringList labels;
+    QObject::connect(&w.right, &QPlainTextEdit::textChanged, &w.frame,
+                     [&] { labels << w.Get<QLabel>("LblAddDictCount").text(); });
+    QVERIFY(w.Run().shown);
+    QCOMPARE(labels, QStringList({"行数:1/1", "行数:2/2", "行数:3/3", "行数:4/4"}));
+}
+
+void RemovalPassTest::failedImportShowsTheErrorBoxAndTheWindowGoesOn() {
+    // The memory file of a process exists but cannot be read from its start.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    QFile probe(unreadable);
+    if (!probe.open(QIODevice::ReadOnly) || probe.read(1).size() == 1)
+        QSKIP("no file here that opens but cannot be read");
+    probe.close();
+
+    Window w;
+    ReplaceEditorText(w.left, Crlf("kept\n"));
+    test::SeenBox error;
+    test::AcceptNextFileDialog(unreadable, [&] { test::AnswerNextBox(error); });
+    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
+    QVERIFY(error.shown);
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.title, QStringLiteral("removal_pass_test"));
+    QVERIFY2(error.text.contains(unreadable), qPrintable(error.text));
+    QCOMPARE(EditorText(w.left), Crlf("kept\n"));
+    QVERIFY(w.Run().shown);  // the window goes on working
+    QCOMPARE(EditorText(w.right), Crlf("kept\n"));
 }
 
 QTEST_MAIN(RemovalPassTest)
