@@ -78,6 +78,7 @@ private slots:
     void typingIntoTheRightEditorDuringThePass();
     void closingDuringThePassWaitsForTheBox();
     void importRunAndExportThroughTheButtons();
+    void importAndExportDuringThePass();
     void labelFollowsEveryAppend();
     void failedImportShowsTheErrorBoxAndTheWindowGoesOn();
 };
@@ -217,6 +218,37 @@ void RemovalPassTest::importRunAndExportThroughTheButtons() {
     QFile output(chosen + QStringLiteral(".txt"));
     QVERIFY(output.open(QIODevice::ReadOnly));
     QCOMPARE(output.readAll(), Crlf("股市收盘上涨\n天气晴朗\n").toLocal8Bit());
+}
+
+void RemovalPassTest::importAndExportDuringThePass() {
+    QTemporaryDir folder;
+    QFile other(folder.filePath(QStringLiteral("other.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("x\ny\n");
+    other.close();
+    const QString exportedPath = folder.filePath(QStringLiteral("partial.txt"));
+
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    test::SeenBox exported;
+    w.AfterKept(1, [&] {
+        test::AcceptNextFileDialog(other.fileName());
+        w.Get<QPushButton>("Button2").click();  // the pass waits while the dialog is open
+        test::AcceptNextFileDialog(exportedPath, [&] {
+            test::AnswerNextBox(exported, QMessageBox::Ok, {}, QStringLiteral("导出成功！"));
+        });
+        w.Get<QPushButton>("Button3").click();
+    });
+    test::SeenBox done;
+    test::AnswerNextBox(done, QMessageBox::Ok, {}, QStringLiteral("执行完毕！"));
+    QTest::mouseClick(&w.start, Qt::LeftButton);
+    QVERIFY(done.shown);
+    QVERIFY(exported.shown);
+    QCOMPARE(EditorText(w.left), Crlf("x\ny\n"));
+    QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
+    QFile partial(exportedPath);
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    QCOMPARE(partial.readAll(), QByteArray("aaaa\r\n"));
 }
 
 void RemovalPassTest::labelFollowsEveryAppend() {

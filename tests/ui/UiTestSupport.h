@@ -20,16 +20,17 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Watches for the next modal message box, records it and answers it with the button
-// (default: its OK/Yes/first button). Polls until the box appears; the polling timer
-// is the test's, the box's event loop runs it.
+// Watches for the next modal message box (only one with the given text, when one is
+// given), records it and answers it with the button (default: its OK/Yes/first button).
+// Polls until the box appears; the polling timer is the test's, the box's event loop runs it.
 inline void AnswerNextBox(SeenBox& seen, QMessageBox::StandardButton answer = QMessageBox::Ok,
-                          std::function<void()> beforeAnswer = {}) {
+                          std::function<void()> beforeAnswer = {}, QString onlyText = {}) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, beforeAnswer, timer] {
+    QObject::connect(timer, &QTimer::timeout, timer, [&seen, answer, beforeAnswer, onlyText,
+                                                      timer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
+        if (box == nullptr || (!onlyText.isEmpty() && box->text() != onlyText)) return;
         timer->stop();
         timer->deleteLater();
         seen.shown = true;
