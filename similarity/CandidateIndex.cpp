@@ -5,26 +5,9 @@
 
 namespace quenfold {
 
-std::vector<std::int32_t> LargestPartnerLimits(const std::vector<std::int32_t>& kmaxByLength) {
-    // A partner of length l' <= l meets kmax(l) at most (kmax never falls as maxLen grows,
-    // since a longer maxLen only raises every score). A longer partner can reach the
-    // threshold only when l' - l <= kmax(l'); l' - kmax(l') never falls as l' grows (one more
-    // unit raises kmax by at most one: (d + 1) / (M + 1) >= d / M), so the feasible longer
-    // partners are l + 1 .. some top, and the top one has the largest kmax.
-    const auto maxLength = static_cast<std::int32_t>(kmaxByLength.size()) - 1;
-    std::vector<std::int32_t> limits(kmaxByLength.size());
-    std::int32_t top = 0;
-    for (std::int32_t l = 0; l <= maxLength; ++l) {
-        top = std::max(top, l);
-        while (top + 1 <= maxLength && top + 1 - kmaxByLength[top + 1] <= l) ++top;
-        limits[l] = std::max(kmaxByLength[l], kmaxByLength[top]);
-    }
-    return limits;
-}
-
 CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength) {
     const std::size_t n = titles.size();
-    const std::vector<std::int32_t> limits = LargestPartnerLimits(kmaxByLength);
+    const std::vector<std::int32_t>& limits = kmaxByLength;
 
     // How many titles hold each unit, then each unit's rank, rarest first.
     std::vector<std::uint32_t> holders(0x10000, 0);
@@ -55,7 +38,7 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
         const auto prefix = static_cast<std::size_t>(limits[title.size()]) + 1;
         if (limits[title.size()] < 0) {
             // Nothing can reach the threshold against this title: it needs no partner at all.
-        } else if (prefix > title.size()) {
+        } else if (prefix > title.size() || title.size() > 0xFFFF) {
             unfilteredFlag_[k] = 1;
             unfiltered_.push_back(static_cast<std::uint32_t>(k));
         } else {
@@ -66,7 +49,8 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
             // is enough to keep each unit once.
             for (std::size_t t = 0; t < prefix; ++t) {
                 if (t == 0 || tokens[t] != tokens[t - 1]) {
-                    titleUnits_.push_back(tokens[t]);
+                    titleUnits_.push_back({tokens[t], static_cast<std::uint16_t>(title.size()),
+                                           static_cast<std::uint16_t>(t)});
                     ++perUnit[tokens[t] + 1u];
                 }
             }
@@ -78,7 +62,9 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
     postingOffsets_ = perUnit;
     postings_.resize(titleUnits_.size());
     for (std::size_t k = 0; k < n; ++k) {
-        for (const char16_t unit : UnitsOf(k)) postings_[perUnit[unit]++] = static_cast<std::uint32_t>(k);
+        for (const Entry& unit : UnitsOf(k)) {
+            postings_[perUnit[unit.title]++] = {static_cast<std::uint32_t>(k), unit.length, unit.position};
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <numeric>
 #include <optional>
@@ -44,10 +45,9 @@ struct PassState {
 };
 
 // One thread's comparisons and scratch memory.
-class Worker {
+class alignas(64) Worker {
 public:
-    explicit Worker(std::size_t titles)
-        : seen_(titles, 0), cursors_(0x10000, 0) {}
+    explicit Worker(std::size_t titles) : walker_(titles) {}
 
     // Fills `hits` with the titles after i, present in the state, that title i reaches.
     void Turn(const PassState& state, const TitleList& titles, std::size_t i, std::vector<Hit>& hits) {
@@ -66,19 +66,15 @@ public:
         const auto scanFrom = static_cast<std::size_t>(
             std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i)) -
             state.present.begin());
-        if (UseIndex(state, i, state.present.size() - scanFrom)) {
-            const auto stamp = static_cast<std::uint32_t>(i + 1);
-            for (const char16_t unit : state.index->UnitsOf(i)) {
-                const auto postings = state.index->Postings(unit);
-                for (std::size_t c = cursors_[unit]; c < postings.size(); ++c) {
-                    const std::uint32_t later = postings[c];
-                    if (seen_[later] == stamp) continue;
-                    seen_[later] = stamp;
-                    consider(later);
-                }
-            }
-            const auto unfiltered = state.index->UnfilteredTitles();
-            for (std::size_t c = unfilteredCursor_; c < unfiltered.size(); ++c) consider(unfiltered[c]);
+        const std::size_t scanCount = state.present.size() - scanFrom;
+        bool useIndex = false;
+        if (state.index && state.search != CandidateSearch::ScanOnly) {
+            const std::size_t visits = walker_.Prepare(*state.index, i);
+            useIndex = visits != SIZE_MAX &&
+                       (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
+        }
+        if (useIndex) {
+            walker_.Walk(*state.index, state.kmaxByLength, i, length, consider);
         } else {
             for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
         }
@@ -88,26 +84,9 @@ public:
     std::exception_ptr failure;
 
 private:
-    // Moves the posting cursors past title i and returns whether the index visits fewer
-    // titles than a scan of the `scanCount` present titles after i. Turns come to one worker
-    // in ascending order, so the cursors only move forward.
-    bool UseIndex(const PassState& state, std::size_t i, std::size_t scanCount) {
-        if (!state.index || state.search == CandidateSearch::ScanOnly || state.index->Unfiltered(i)) return false;
-        std::size_t visits = 0;
-        const auto advance = [&](std::span<const std::uint32_t> list, std::size_t& cursor) {
-            while (cursor < list.size() && list[cursor] <= i) ++cursor;
-            visits += list.size() - cursor;
-        };
-        for (const char16_t unit : state.index->UnitsOf(i)) advance(state.index->Postings(unit), cursors_[unit]);
-        advance(state.index->UnfilteredTitles(), unfilteredCursor_);
-        return state.search == CandidateSearch::IndexWherePossible || visits < scanCount;
-    }
-
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
-    std::vector<std::uint32_t> seen_;     // stamp i + 1: already visited in turn i
-    std::vector<std::size_t> cursors_;    // per unit: first posting that may be after the turn
-    std::size_t unfilteredCursor_ = 0;
+    CandidateWalker walker_;
 };
 
 double ScoreOf(std::int32_t d, std::int32_t maxLen) {
