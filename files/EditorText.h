@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// The editor text of a multi-line editor: its lines joined by CR LF. A line of the text is
+// a block of the editor's document; a line break inside a title cannot be held.
+
+namespace quenfold {
+
+// Returns the editor's lines joined by CR LF; an empty editor gives the empty text.
+QString EditorText(const QPlainTextEdit& editor);
+
+// Replaces the editor's whole text with crlfText (CR LF, a lone CR and a lone LF each end
+// a line) in one step: one change notification, the caret at position 0. Does nothing,
+// and notifies nothing, when the editor already holds crlfText.
+void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText);
+
+// Appends title as a line: at the end of an empty text or one that ends with CR LF, title
+// + CR LF is inserted, else CR LF + title. The caret ends after the inserted text; one
+// change notification. Title must hold no line break.
+void AppendEditorLine(QPlainTextEdit& editor, const QString& title);
+
+}  // namespace quenfold

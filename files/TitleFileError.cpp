@@ -1,0 +1,20 @@
+#include "files/TitleFileError.h"
+
+#include <system_error>
+
+#include <QDir>
+
+namespace quenfold {
+
+TitleFileError::TitleFileError(const QString& message)
+    : std::runtime_error(message.toUtf8().toStdString()) {}
+
+QString FileFailureMessage(const QString& action, const QString& path, const QString& reason) {
+    return QStringLiteral("%1 '%2': %3").arg(action, QDir::toNativeSeparators(path), reason);
+}
+
+QString SystemReason(int errorNumber) {
+    return QString::fromStdString(std::generic_category().message(errorNumber));
+}
+
+}  // namespace quenfold

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include <QIODevice>
+#include <QString>
+#include <QStringView>
+
+#include "files/TitleEncoding.h"
+#include "files/TitleFileError.h"
+#include "similarity/Title.h"
+
+// Reading title files. A line ends at LF or CR LF; any other CR is dropped; the byte 0x1A
+// ends the file; the last line needs no terminator and a final terminator adds no empty
+// line; no byte-order mark is recognised. Each line's bytes are decoded in one conversion
+// and undecodable bytes are substituted. Reading streams: memory beyond the result stays
+// within the read buffer and the longest line.
+
+namespace quenfold {
+
+// Receives one title; the view is valid only during the call.
+using TitleLineSink = std::function<void(QStringView title)>;
+
+// Calls sink with each title read from device (open for reading) up to its end, in order.
+// Appends to undecodableLines, when given, the 1-based number of each line that held bytes
+// the encoding cannot decode. Throws TitleFileError when a read fails.
+void ReadTitleLines(QIODevice& device, const TitleLineSink& sink, const TitleEncoding& encoding = {},
+                    std::vector<std::size_t>* undecodableLines = nullptr);
+
+// Returns the titles read from device (open for reading); otherwise as ReadTitleLines.
+TitleList ReadTitles(QIODevice& device, const TitleEncoding& encoding = {},
+                     std::vector<std::size_t>* undecodableLines = nullptr);
+
+// Returns the titles of the file at path. Throws TitleFileError naming the file and the
+// system's reason when it cannot be opened or read.
+TitleList ReadTitleFile(const QString& path, const TitleEncoding& encoding = {},
+                        std::vector<std::size_t>* undecodableLines = nullptr);
+
+// Returns the editor text of the file at path: every title followed by CR LF, the last one
+// included; no titles give the empty text. Built without an intermediate title list.
+// Throws TitleFileError as ReadTitleFile does.
+QString ReadTitleFileText(const QString& path, const TitleEncoding& encoding = {});
+
+}  // namespace quenfold

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cli/CommandLine.h"
+#include "cli/RemovalReport.h"
+#include "cli/ThresholdArgument.h"
+#include "similarity/Threshold.h"
+
+using namespace quenfold;
+using namespace quenfold::cli;
+
+namespace {
+
+TEST(ThresholdArgument, AcceptsOneToNinetyNineWithTwoDecimals) {
+    const std::pair<const char*, std::int64_t> good[] = {
+        {"1", 100},     {"80", 8000},   {"80.5", 8050},  {"80.01", 8001}, {"99", 9900},
+        {"99.00", 9900}, {"1.0", 100},  {"080", 8000},   {"57.99", 5799}, {"0001", 100},
+    };
+    for (const auto& [text, hundredths] : good) {
+        EXPECT_EQ(ParseThresholdHundredths(text), hundredths) << text;
+    }
+    const char* bad[] = {"",     "0",    "0.99", "99.01", "100",  "80.001", "-5",  "+80", " 80", "80 ",
+                         "80.",  ".5",   "8e1",  "80,5",  "abc",  "1..2",   "nan", "99999999999999999999"};
+    for (const char* text : bad) {
+        EXPECT_EQ(ParseThresholdHundredths(text), std::nullopt) << text;
+    }
+}
+
+TEST(ThresholdArgument, GivesTheDoubleNearestTheDecimalWritten) {
+    // 80.01 and 57.99 are not representable; the threshold must be the nearest double,
+    // the one a compiler makes of the literal.
+    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("80.01")), 80.01);
+    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("57.99")), 57.99);
+    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("29")), 29.0);
+}
+
+CommandLine Parsed(std::vector<std::string> args) {
+    auto parsed = ParseCommandLine(args);
+    if (auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << "unexpected usage error: " << error->message;
+        return {};
+    }
+    return std::get<CommandLine>(parsed);
+}
+
+TEST(CommandLine, DefaultsAndEveryOption) {
+    const CommandLine defaults = Parsed({});
+    EXPECT_EQ(defaults.input, "");
+    EXPECT_EQ(defaults.thresholdHundredths, 8000);
+    EXPECT_EQ(defaults.output, "");
+    EXPECT_EQ(defaults.lineEnding, LineEnding::CrLf);
+    EXPECT_EQ(defaults.progress, ProgressMode::Auto);
+    EXPECT_EQ(defaults.jobs, 0u);
+
+    const CommandLine all = Parsed({"-t", "57.5", "--output=out.txt", "--eol", "lf", "--encoding", "GB18030",
+                                    "--strict", "-j3", "--removed", "r.tsv", "--stats", "--no-progress", "in.txt"});
+    EXPECT_EQ(all.input, "in.txt");
+    EXPECT_EQ(all.thresholdHundredths, 5750);
+    EXPECT_EQ(all.output, "out.txt");
+    EXPECT_EQ(all.lineEnding, LineEnding::Lf);
+    EXPECT_EQ(all.encoding, "GB18030");
+    EXPECT_TRUE(all.strict);
+    EXPECT_EQ(all.jobs, 3u);
+    EXPECT_EQ(all.removedReport, "r.tsv");
+    EXPECT_TRUE(all.stats);
+    EXPECT_EQ(all.progress, ProgressMode::Never);
+
+    EXPECT_EQ(Parsed({"-"}).input, "");
+    EXPECT_EQ(Parsed({"--", "-odd-name.txt"}).input, "-odd-name.txt");
+    EXPECT_EQ(Parsed({"--threshold=99"}).thresholdHundredths, 9900);
+    EXPECT_TRUE(Parsed({"-h"}).help);
+    EXPECT_TRUE(Parsed({"--version"}).version);
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"-t", "abc"}, "invalid threshold 'abc'"},
+        {{"-t", "100"}, "from 1 to 99"},
+        {{"-t", "80.123"}, "at most two decimals"},
+        {{"-t"}, "needs a value"},
+        {{"--eol", "cr"}, "use crlf or lf"},
+        {{"-j", "0"}, "invalid number of jobs '0'"},
+        {{"-j", "two"}, "invalid number of jobs"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--stats=yes"}, "takes no value"},
+        {{"a.txt", "b.txt"}, "more than one input"},
+        {{"-o", ""}, "empty"},
+        {{""}, "input file name is empty"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const auto parsed = ParseCommandLine(args);
+        const auto* error = std::get_if<UsageError>(&parsed);
+        ASSERT_NE(error, nullptr) << args.front();
+        EXPECT_NE(error->message.find(expected), std::string::npos) << error->message;
+    }
+}
+
+TEST(RemovalReport, RowsEscapeTabsAndScoresReadBackExactly) {
+    const TitleList titles = {u"a\tb", u"a\tc", u"back\\slash", u"北京欢迎你", u"北京欢迎您"};
+    const std::vector<Removal> removals = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
+    EXPECT_EQ(FormatRemovalReport(titles, removals, u"\n"),
+              u"line\ttitle\tremoved_by_line\tremoved_by_title\tscore\n"
+              u"2\ta\\tc\t1\ta\\tb\t66.66666666666667\n"
+              u"5\t北京欢迎您\t4\t北京欢迎你\t80\n");
+    for (const double score : {57.99999999999999, 66.66666666666666, 0.1, 99.0, 100.0}) {
+        EXPECT_EQ(std::stod(FormatScore(score)), score);
+    }
+}
+
+}  // namespace

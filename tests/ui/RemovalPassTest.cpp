@@ -1,0 +1,287 @@
+// The removal pass through Button1: result, completion box, and the user acting while it
+// runs (actions are injected from inside the pass's event processing).
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "files/EditorText.h"
+#include "ui/Main.h"
+#include "ui/ThresholdEdit.h"
+#include "UiTestSupport.h"
+
+using namespace quenfold;
+
+namespace {
+
+struct Window {
+    TMainFrm frame;
+    QPlainTextEdit& left = Get<QPlainTextEdit>("mmo1");
+    QPlainTextEdit& right = Get<QPlainTextEdit>("mmo3");
+    QPushButton& start = Get<QPushButton>("Button1");
+    ThresholdEdit& threshold = Get<ThresholdEdit>("edtSimilarRatio");
+
+    Window() {
+        frame.show();
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame)) qFatal("window not active");
+    }
+    template <class T = QWidget>
+    T& Get(const char* name) {
+        T* widget = frame.findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) qFatal("no control %s", name);
+        return *widget;
+    }
+    void SetThreshold(const QString& text) { threshold.findChild<QLineEdit*>()->setText(text); }
+
+    // Clicks Button1 and answers the completion box; returns what the box showed.
+    test::SeenBox Run() {
+        test::SeenBox seen;
+        test::AnswerNextBox(seen);
+        QTest::mouseClick(&start, Qt::LeftButton);
+        return seen;
+    }
+
+    // Runs `action` once, inside the event processing after the `kept`-th kept title.
+    void AfterKept(int kept, std::function<void()> action) {
+        auto counter = std::make_shared<int>(0);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&right, &QPlainTextEdit::textChanged, &frame,
+            [this, kept, counter, connection, action] {
+                if (!start.isEnabled() && ++*counter == kept) {
+                    QObject::disconnect(*connection);
+                    QTimer::singleShot(0, &frame, action);
+                }
+            });
+    }
+};
+
+QString Crlf(const char* lines) {
+    return QString::fromUtf8(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+class RemovalPassTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTitlesInOrderAndReportsCompletion_data();
+    void keepsTitlesInOrderAndReportsCompletion();
+    void emptyLeftEditorDoesNothing();
+    void thresholdChangedDuringThePass();
+    void rightEditorClearedDuringThePass();
+    void leftEditorClearedDuringThePass();
+    void typingIntoTheRightEditorDuringThePass();
+    void closingDuringThePassWaitsForTheBox();
+    void importRunAndExportThroughTheButtons();
+    void importAndExportDuringThePass();
+    void labelFollowsEveryAppend();
+    void failedImportShowsTheErrorBoxAndTheWindowGoesOn();
+};
+
+void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
+    QTest::addColumn<QString>("titles");
+    QTest::addColumn<QString>("threshold");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("score 80 reaches 80") << Crlf("abcde\nabcdx\nxyz\n") << "80"
+                                         << Crlf("abcde\nxyz\n") << "行数:3/3";
+    QTest::newRow("score 80 stays below 80.01") << Crlf("abcde\nabcdx\n") << "80.01"
+                                                << Crlf("abcde\nabcdx\n") << "行数:3/3";
+    QTest::newRow("ASCII case folds") << Crlf("Title\ntitle\n标题\n") << "99"
+                                      << Crlf("Title\n标题\n") << "行数:3/3";
+    QTest::newRow("a single CR LF is one empty title") << Crlf("\n") << "80" << Crlf("\n")
+                                                       << "行数:2/2";
+    QTest::newRow("no final break") << Crlf("新闻一\n新闻一") << "80" << Crlf("新闻一\n")
+                                    << "行数:2/2";
+    QTest::newRow("empty threshold keeps the first") << Crlf("aaaa\nbbbb\ncccc\n") << ""
+                                                     << Crlf("aaaa\n") << "行数:2/2";
+}
+
+void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion() {
+    QFETCH(QString, titles);
+    QFETCH(QString, threshold);
+    QFETCH(QString, kept);
+    QFETCH(QString, label);
+    Window w;
+    ReplaceEditorText(w.left, titles);
+    w.right.setPlainText(QStringLiteral("old result"));
+    w.SetThreshold(threshold);
+    const test::SeenBox box = w.Run();
+    QCOMPARE(EditorText(w.right), kept);
+    QCOMPARE(EditorText(w.left), titles);
+    QVERIFY(box.shown);
+    QCOMPARE(box.text, QStringLiteral("执行完毕！"));
+    QCOMPARE(box.title, QStringLiteral("Quenfold"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY(w.start.isEnabled());
+    QCOMPARE(w.Get<QLabel>("LblAddDictCount").text(), label);
+}
+
+void RemovalPassTest::emptyLeftEditorDoesNothing() {
+    Window w;
+    w.right.setPlainText(QStringLiteral("kept from before"));
+    bool boxShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != nullptr) {
+            boxShown = true;
+            QApplication::activeModalWidget()->close();
+        }
+    });
+    watch.start(5);
+    QTest::mouseClick(&w.start, Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(!boxShown);
+    QCOMPARE(w.right.toPlainText(), QStringLiteral("kept from before"));
+    QVERIFY(w.start.isEnabled());
+}
+
+void RemovalPassTest::thresholdChangedDuringThePass() {
+    // abcde/abcdx and qqqqq/qqqqx score 80; the threshold drops to 80 after the first title
+    // is kept, so abcdx (compared before) stays and qqqqx (compared after) goes.
+    Window w;
+    ReplaceEditorText(w.left, Crlf("abcde\nabcdx\nqqqqq\nqqqqx\n"));
+    w.SetThreshold(QStringLiteral("81"));
+    w.AfterKept(1, [&] { w.SetThreshold(QStringLiteral("80")); });
+    QVERIFY(w.Run().shown);
+    QCOMPARE(EditorText(w.right), Crlf("abcde\nabcdx\nqqqqq\n"));
+}
+
+void RemovalPassTest::rightEditorClearedDuringThePass() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    w.AfterKept(1, [&] { w.Get<QPushButton>("Button5").click(); });
+    QVERIFY(w.Run().shown);
+    QCOMPARE(EditorText(w.right), Crlf("bbbb\ncccc\n"));
+    QCOMPARE(w.Get<QLabel>("LblAddDictCount").text(), QStringLiteral("行数:3/3"));
+}
+
+void RemovalPassTest::leftEditorClearedDuringThePass() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    w.AfterKept(1, [&] { w.Get<QPushButton>("Button4").click(); });
+    QVERIFY(w.Run().shown);
+    QVERIFY(w.left.document()->isEmpty());
+    QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
+}
+
+void RemovalPassTest::typingIntoTheRightEditorDuringThePass() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    w.AfterKept(1, [&] { QTest::keyClicks(&w.right, "x"); });
+    QVERIFY(w.Run().shown);
+    // After the typed x the text no longer ends with a break, so titles go on new lines.
+    QCOMPARE(EditorText(w.right), Crlf("aaaa\nx\nbbbb\ncccc"));
+}
+
+void RemovalPassTest::closingDuringThePassWaitsForTheBox() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    bool visibleAtBox = false;
+    w.AfterKept(1, [&] { w.frame.close(); });
+    test::SeenBox seen;
+    test::AnswerNextBox(seen, QMessageBox::Ok, [&] { visibleAtBox = w.frame.isVisible(); });
+    QTest::mouseClick(&w.start, Qt::LeftButton);
+    QVERIFY(seen.shown);
+    QVERIFY(visibleAtBox);
+    QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
+    QVERIFY(!w.frame.isVisible());  // closed once the box was answered
+}
+
+void RemovalPassTest::importRunAndExportThroughTheButtons() {
+    QTemporaryDir folder;
+    QFile input(folder.filePath(QStringLiteral("titles.txt")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write(QStringLiteral("股市收盘上涨\n股市收盘上涨\n天气晴朗\n").toLocal8Bit());
+    input.close();
+
+    Window w;
+    test::AcceptNextFileDialog(input.fileName());
+    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
+    QCOMPARE(EditorText(w.left), Crlf("股市收盘上涨\n股市收盘上涨\n天气晴朗\n"));
+    QCOMPARE(w.Get<QLabel>("LblSysDictCount").text(), QStringLiteral("行数:1/3"));
+
+    QVERIFY(w.Run().shown);
+
+    test::SeenBox exported;
+    const QString chosen = folder.filePath(QStringLiteral("new/result"));
+    test::AcceptNextFileDialog(chosen, [&] { test::AnswerNextBox(exported); });
+    QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(exported.shown);
+    QCOMPARE(exported.title, QStringLiteral("提示"));
+    QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+    QFile output(chosen + QStringLiteral(".txt"));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QCOMPARE(output.readAll(), Crlf("股市收盘上涨\n天气晴朗\n").toLocal8Bit());
+}
+
+void RemovalPassTest::importAndExportDuringThePass() {
+    QTemporaryDir folder;
+    QFile other(folder.filePath(QStringLiteral("other.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("x\ny\n");
+    other.close();
+    const QString exportedPath = folder.filePath(QStringLiteral("partial.txt"));
+
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
+    test::SeenBox exported;
+    w.AfterKept(1, [&] {
+        test::AcceptNextFileDialog(other.fileName());
+        w.Get<QPushButton>("Button2").click();  // the pass waits while the dialog is open
+        test::AcceptNextFileDialog(exportedPath, [&] {
+            test::AnswerNextBox(exported, QMessageBox::Ok, {}, QStringLiteral("导出成功！"));
+        });
+        w.Get<QPushButton>("Button3").click();
+    });
+    test::SeenBox done;
+    test::AnswerNextBox(done, QMessageBox::Ok, {}, QStringLiteral("执行完毕！"));
+    QTest::mouseClick(&w.start, Qt::LeftButton);
+    QVERIFY(done.shown);
+    QVERIFY(exported.shown);
+    QCOMPARE(EditorText(w.left), Crlf("x\ny\n"));
+    QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
+    QFile partial(exportedPath);
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    QCOMPARE(partial.readAll(), QByteArray("aaaa\r\n"));
+}
+
+void RemovalPassTest::labelFollowsEveryAppend() {
+    Window w;
+    ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\naaaa\ncccc\n"));
+    QStringList labels;
+    QObject::connect(&w.right, &QPlainTextEdit::textChanged, &w.frame,
+                     [&] { labels << w.Get<QLabel>("LblAddDictCount").text(); });
+    QVERIFY(w.Run().shown);
+    QCOMPARE(labels, QStringList({"行数:1/1", "行数:2/2", "行数:3/3", "行数:4/4"}));
+}
+
+void RemovalPassTest::failedImportShowsTheErrorBoxAndTheWindowGoesOn() {
+    // The memory file of a process exists but cannot be read from its start.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    QFile probe(unreadable);
+    if (!probe.open(QIODevice::ReadOnly) || probe.read(1).size() == 1)
+        QSKIP("no file here that opens but cannot be read");
+    probe.close();
+
+    Window w;
+    ReplaceEditorText(w.left, Crlf("kept\n"));
+    test::SeenBox error;
+    test::AcceptNextFileDialog(unreadable, [&] { test::AnswerNextBox(error); });
+    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
+    QVERIFY(error.shown);
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.title, QStringLiteral("removal_pass_test"));
+    QVERIFY2(error.text.contains(unreadable), qPrintable(error.text));
+    QCOMPARE(EditorText(w.left), Crlf("kept\n"));
+    QVERIFY(w.Run().shown);  // the window goes on working
+    QCOMPARE(EditorText(w.right), Crlf("kept\n"));
+}
+
+QTEST_MAIN(RemovalPassTest)
+#include "RemovalPassTest.moc"

@@ -1,0 +1,93 @@
+// The desktop program and quenfold-dedup keep the same titles: a list exported by the window
+// and deduplicated by the command-line tool gives what the window's own pass gives.
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "files/EditorText.h"
+#include "ui/Main.h"
+#include "UiTestSupport.h"
+
+using namespace quenfold;
+
+namespace {
+
+// Near-duplicate Chinese and English titles: edits, case changes and swaps of earlier ones.
+QStringList NearDuplicateList() {
+    const QStringList bases = {
+        QStringLiteral("城市地铁新线今日开通 早高峰客流平稳"), QStringLiteral("本周末气温回升 周日最高可达二十度"),
+        QStringLiteral("Central bank holds rates steady"),     QStringLiteral("新能源汽车销量连续三个月增长"),
+        QStringLiteral("Local team wins the cup final"),        QStringLiteral("图书馆延长开放时间至晚上十点"),
+    };
+    QStringList titles;
+    for (int round = 0; round < 12; ++round) {
+        for (int b = 0; b < bases.size(); ++b) {
+            QString title = bases[b];
+            const int at = (round * 7 + b * 3) % (title.size() - 1);
+            switch ((round + b) % 5) {
+                case 0: title[at] = QChar(u'新' + round); break;
+                case 1: std::swap(title[at], title[at + 1]); break;
+                case 2: title = title.toUpper(); break;
+                case 3: title.remove(at, 1 + round % 3); break;
+                default: title += QStringLiteral(" - 新华网"); break;
+            }
+            titles << title;
+        }
+    }
+    return titles;
+}
+
+}  // namespace
+
+class WindowAndCommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameKeptTitles_data() {
+        QTest::addColumn<QString>("threshold");
+        for (const char* threshold : {"29", "57", "58", "80", "80.01", "90"}) QTest::newRow(threshold) << threshold;
+    }
+
+    void sameKeptTitles() {
+        QFETCH(QString, threshold);
+        QTemporaryDir folder;
+        const QString list = NearDuplicateList().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+
+        TMainFrm frame;
+        frame.show();
+        auto& left = *frame.findChild<QPlainTextEdit*>(QStringLiteral("mmo1"));
+        auto& right = *frame.findChild<QPlainTextEdit*>(QStringLiteral("mmo3"));
+        auto& edit = *frame.findChild<QWidget*>(QStringLiteral("edtSimilarRatio"))->findChild<QLineEdit*>();
+
+        // Export the list from the right editor, as a user who keeps lists in files does.
+        ReplaceEditorText(right, list);
+        test::SeenBox exported;
+        const QString file = folder.filePath(QStringLiteral("list.txt"));
+        test::AcceptNextFileDialog(file, [&] { test::AnswerNextBox(exported); });
+        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+
+        // The window's own pass over the same list.
+        ReplaceEditorText(left, list);
+        edit.setText(threshold);
+        test::SeenBox done;
+        test::AnswerNextBox(done);
+        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QVERIFY(done.shown);
+        const QString kept = EditorText(right);
+        QVERIFY(kept.count(QStringLiteral("\r\n")) < NearDuplicateList().size());
+
+        QProcess tool;
+        tool.start(QStringLiteral(QUENFOLD_DEDUP_PATH), {QStringLiteral("-t"), threshold, file});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardOutput()), kept);
+    }
+};
+
+QTEST_MAIN(WindowAndCommandLineTest)
+#include "WindowAndCommandLineTest.moc"

@@ -1,0 +1,35 @@
+#include "ui/SongFont.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace quenfold {
+
+QString MapSongFontFamilies() {
+    // Song (Ming) faces first, then common CJK faces of Debian.
+    static const QStringList preferred = {
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+        QStringLiteral("AR PL SungtiL GB"), QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("Droid Sans Fallback")};
+    const QStringList installed = QFontDatabase::families();
+    QStringList substitutes;
+    for (const QString& family : preferred)
+        if (installed.contains(family)) substitutes << family;
+    if (substitutes.isEmpty()) {
+        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        if (!chinese.isEmpty()) substitutes << chinese.front();
+    }
+    if (substitutes.isEmpty()) return {};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), substitutes);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), substitutes);
+    return substitutes.front();
+}
+
+QFont SongFont(int pixelSize) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+}  // namespace quenfold
