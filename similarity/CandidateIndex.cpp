@@ -24,12 +24,15 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
         }
     }
     // Rank by (holders, unit): sorting the packed keys orders the units the same way.
-    std::vector<std::uint64_t> keys(0x10000);
-    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) keys[unit] = (std::uint64_t{holders[unit]} << 16) | unit;
+    // Only units that occur get a rank; no title holds the others.
+    std::vector<std::uint64_t> keys;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+        if (holders[unit] != 0) keys.push_back((std::uint64_t{holders[unit]} << 16) | unit);
+    }
     std::sort(keys.begin(), keys.end());
-    std::vector<char16_t> unitOfRank(0x10000);
-    std::vector<std::uint32_t> rank(0x10000);
-    for (std::uint32_t r = 0; r < 0x10000; ++r) {
+    std::vector<char16_t> unitOfRank(keys.size());
+    std::vector<std::uint32_t> rank(0x10000, 0);
+    for (std::uint32_t r = 0; r < keys.size(); ++r) {
         unitOfRank[r] = static_cast<char16_t>(keys[r] & 0xFFFF);
         rank[keys[r] & 0xFFFF] = r;
     }
