@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <numeric>
+#include <thread>
+
+#include "similarity/ParallelRanges.h"
 
 namespace quenfold {
 
@@ -13,17 +15,26 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
     const std::vector<std::int32_t>& limits = kmaxByLength;
 
     // How many titles hold each unit, then each unit's rank, rarest first.
-    std::vector<std::uint32_t> holders(0x10000, 0);
-    std::vector<std::uint32_t> lastSeen(0x10000, UINT32_MAX);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (const char16_t unit : titles[k]) {
-            if (lastSeen[unit] != k) {
-                lastSeen[unit] = static_cast<std::uint32_t>(k);
-                ++holders[unit];
+    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 1024));
+    std::vector<std::vector<std::uint32_t>> partHolders(partCount);
+    ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t>& counts = partHolders[part];
+        counts.assign(0x10000, 0);
+        std::vector<std::uint32_t> lastSeen(0x10000, UINT32_MAX);
+        for (std::size_t k = begin; k < end; ++k) {
+            for (const char16_t unit : titles[k]) {
+                if (lastSeen[unit] != k) {
+                    lastSeen[unit] = static_cast<std::uint32_t>(k);
+                    ++counts[unit];
+                }
             }
         }
+    });
+    std::vector<std::uint32_t> holders = std::move(partHolders[0]);
+    for (std::size_t part = 1; part < partCount; ++part) {
+        for (std::size_t unit = 0; unit < 0x10000; ++unit) holders[unit] += partHolders[part][unit];
     }
-    // Rank by (holders, unit): sorting the packed keys orders the units the same way.
+
     // Only units that occur get a rank; no title holds the others.
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
@@ -47,7 +58,6 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
         std::vector<std::uint32_t> counts;  // units per title
         std::exception_ptr failure;
     };
-    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 1024));
     std::vector<Part> parts(partCount);
     const auto fill = [&](Part& part) {
         try {

@@ -97,7 +97,11 @@ double ScoreOf(std::int32_t d, std::int32_t maxLen) {
 
 PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options) {
     const std::size_t n = titles.size();
-    const FoldedTitles folded(titles);
+    // Short lists run on the calling thread alone: handing out their turns would cost more
+    // than the turns themselves.
+    constexpr std::size_t kMinTitlesForThreads = 4096;
+    const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
+    const FoldedTitles folded(titles, threads);
     PassState state{folded, {}, std::nullopt, options.search, std::vector<char>(n, 0), {}};
     for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
         state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
@@ -107,10 +111,6 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     std::iota(state.present.begin(), state.present.end(), 0u);
 
     PassResult result;
-    // Short lists run on the calling thread alone: handing out their turns would cost more
-    // than the turns themselves.
-    constexpr std::size_t kMinTitlesForThreads = 4096;
-    const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
     if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
         state.index.emplace(folded, state.kmaxByLength, threads);
     }

@@ -2,24 +2,28 @@
 
 #include <algorithm>
 
+#include "similarity/ParallelRanges.h"
 #include "similarity/SimilarityRatio.h"
 
 namespace quenfold {
 
-FoldedTitles::FoldedTitles(const TitleList& titles) {
-    std::size_t total = 0;
-    for (const Title& title : titles) total += title.size();
-    units_.reserve(total);
+FoldedTitles::FoldedTitles(const TitleList& titles, unsigned threads) {
     offsets_.reserve(titles.size() + 1);
-    sketches_.reserve(titles.size());
     offsets_.push_back(0);
     for (const Title& title : titles) {
-        const std::size_t start = units_.size();
-        for (const char16_t unit : title) units_.push_back(FoldAsciiCase(unit));
-        offsets_.push_back(units_.size());
-        sketches_.push_back(SketchOf(TitleView(units_).substr(start)));
+        offsets_.push_back(offsets_.back() + title.size());
         maxLength_ = std::max(maxLength_, static_cast<std::int32_t>(title.size()));
     }
+    units_.resize(offsets_.back());
+    sketches_.resize(titles.size());
+    const std::size_t parts = std::min<std::size_t>(threads, titles.size() / 4096 + 1);
+    ForEachRange(titles.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            char16_t* out = units_.data() + offsets_[k];
+            for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);
+            sketches_[k] = SketchOf((*this)[k]);
+        }
+    });
 }
 
 }  // namespace quenfold

@@ -13,8 +13,9 @@ namespace quenfold {
 // in one block of memory, with each title's sketch.
 class FoldedTitles {
 public:
-    // Folds every title of the list. Throws std::bad_alloc when out of memory.
-    explicit FoldedTitles(const TitleList& titles);
+    // Folds every title of the list, sharing the work among `threads` threads. Throws
+    // std::bad_alloc when out of memory.
+    explicit FoldedTitles(const TitleList& titles, unsigned threads = 1);
 
     // Returns the number of titles.
     std::size_t size() const { return sketches_.size(); }
