@@ -48,12 +48,16 @@ void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText) {
 void AppendEditorLine(QPlainTextEdit& editor, const QString& title) {
     const QTextDocument& document = *editor.document();
     const bool endsWithBreak = document.lastBlock().length() == 1;  // the last line is empty
-    QTextCursor cursor = editor.textCursor();
+    QTextCursor cursor(editor.document());
     cursor.movePosition(QTextCursor::End);
     // One insertion is one edit of the document, so one change notification; a line
-    // break is a new block.
+    // break is a new block. A caret standing at the end moves along with the insertion.
     cursor.insertText(endsWithBreak ? title + u'\n' : u'\n' + title);
-    editor.setTextCursor(cursor);
+    // Setting the caret also scrolls it into view, which costs about as much as the
+    // insertion on a long document, so it is done only when the caret stood elsewhere.
+    if (editor.textCursor().position() != cursor.position() || editor.textCursor().hasSelection()) {
+        editor.setTextCursor(cursor);
+    }
 }
 
 }  // namespace quenfold

@@ -14,7 +14,10 @@ KeptTitleAppender::KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget
     sinceFrame_.start();
 }
 
-KeptTitleAppender::~KeptTitleAppender() { SetUpdatesEnabled(true); }
+KeptTitleAppender::~KeptTitleAppender() {
+    editor_.ensureCursorVisible();
+    SetUpdatesEnabled(true);
+}
 
 void KeptTitleAppender::SetUpdatesEnabled(bool enabled) {
     // Enabling schedules a repaint of the whole widget, which the next event round does.
@@ -25,6 +28,9 @@ void KeptTitleAppender::operator()(const Title& title) {
     AppendEditorLine(editor_, QString::fromStdU16String(title));
     const bool frameDue = sinceFrame_.elapsed() >= kFrameIntervalMs;
     if (frameDue) {
+        // The append leaves the caret at the end without scrolling to it; the view
+        // follows the newest title once per frame, as often as anyone can see it.
+        editor_.ensureCursorVisible();
         SetUpdatesEnabled(true);
         sinceFrame_.restart();
     }

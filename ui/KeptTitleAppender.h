@@ -14,7 +14,8 @@ namespace quenfold {
 // The window's kept-title sink of the removal pass: appends each kept title to the editor
 // as a new last line, then processes pending events once, so the user can act between
 // titles. While it lives, the given widgets repaint at most once per frame interval
-// instead of after every title; what a person sees is the same.
+// instead of after every title, and the editor scrolls to its newest line at that moment;
+// what a person sees is the same.
 class KeptTitleAppender {
 public:
     KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget*> throttled);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "files/EditorText.h"
@@ -80,6 +81,7 @@ private slots:
     void importRunAndExportThroughTheButtons();
     void importAndExportDuringThePass();
     void labelFollowsEveryAppend();
+    void rightEditorScrollsToItsNewestLine();
     void failedImportShowsTheErrorBoxAndTheWindowGoesOn();
 };
 
@@ -259,6 +261,21 @@ void RemovalPassTest::labelFollowsEveryAppend() {
                      [&] { labels << w.Get<QLabel>("LblAddDictCount").text(); });
     QVERIFY(w.Run().shown);
     QCOMPARE(labels, QStringList({"行数:1/1", "行数:2/2", "行数:3/3", "行数:4/4"}));
+}
+
+void RemovalPassTest::rightEditorScrollsToItsNewestLine() {
+    // Far more titles than the editor shows; at 99 none of them removes another.
+    QString titles;
+    for (int i = 0; i < 300; ++i) titles += QStringLiteral("t%1\r\n").arg(i, 4, 10, QLatin1Char('0'));
+    Window w;
+    ReplaceEditorText(w.left, titles);
+    w.SetThreshold(QStringLiteral("99"));
+    QVERIFY(w.Run().shown);
+    QCOMPARE(EditorText(w.right), titles);
+    // The caret stands after the last title, and the view shows it.
+    QCOMPARE(w.right.textCursor().position(), w.right.document()->characterCount() - 1);
+    QVERIFY(w.right.verticalScrollBar()->value() > 0);
+    QVERIFY(w.right.viewport()->rect().contains(w.right.cursorRect()));
 }
 
 void RemovalPassTest::failedImportShowsTheErrorBoxAndTheWindowGoesOn() {
