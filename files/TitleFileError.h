@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <QIODevice>
 #include <QString>
 
 namespace quenfold {
@@ -15,6 +16,10 @@ public:
 
 // Returns "<action> '<path in native form>': <reason>", the message of a file failure.
 QString FileFailureMessage(const QString& action, const QString& path, const QString& reason);
+
+// Returns the file name of a device that is a named file, else `otherwise` (for example
+// "input" for standard input).
+QString DeviceName(const QIODevice& device, const QString& otherwise);
 
 // Returns the system's text for an errno value, e.g. "Permission denied" for EACCES.
 QString SystemReason(int errorNumber);

@@ -18,12 +18,6 @@ constexpr qint64 kReadChunk = qint64{1} << 20;
 
 bool IsSpecial(char byte) { return byte == kLF || byte == kCR || byte == kEndOfFile; }
 
-QString DeviceName(const QIODevice& device) {
-    const auto* file = qobject_cast<const QFileDevice*>(&device);
-    if (file && !file->fileName().isEmpty()) return file->fileName();
-    return QStringLiteral("input");
-}
-
 // Decodes the bytes of one line at a time into a reused buffer.
 class LineDecoder {
 public:
@@ -74,7 +68,7 @@ void ReadTitleLines(QIODevice& device, const TitleLineSink& sink, const TitleEnc
     bool endOfFile = false;
     while (!endOfFile) {
         const qint64 got = device.read(chunk.data(), chunk.size());
-        if (got < 0) throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), DeviceName(device), device.errorString()));
+        if (got < 0) throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), DeviceName(device, QStringLiteral("input")), device.errorString()));
         if (got == 0) {
             if (device.isSequential() && device.waitForReadyRead(-1)) continue;
             break;

@@ -13,12 +13,6 @@ namespace {
 constexpr qsizetype kEncodeChunk = qsizetype{1} << 16;
 constexpr char16_t kEndOfFileChar = u'\x1a';
 
-QString DeviceName(const QIODevice& device) {
-    const auto* file = qobject_cast<const QFileDevice*>(&device);
-    if (file && !file->fileName().isEmpty()) return file->fileName();
-    return QStringLiteral("output");
-}
-
 // Encodes a text piece by piece with one encoder.
 class ChunkEncoder {
 public:
@@ -84,7 +78,7 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
         if (device.write(bytes) != bytes.size()) {
             // A short write leaves Qt without a reason ("Unknown error"); errno still has it.
             const QString reason = errno != 0 ? SystemReason(errno) : device.errorString();
-            throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot write"), DeviceName(device), reason));
+            throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot write"), DeviceName(device, QStringLiteral("output")), reason));
         }
         start += length;
     }

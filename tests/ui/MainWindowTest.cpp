@@ -11,25 +11,13 @@
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
+#include "WindowFixture.h"
 
 using namespace quenfold;
 
 namespace {
 
-struct Window {
-    TMainFrm frame;
-
-    Window() {
-        frame.show();
-        frame.activateWindow();
-        if (!QTest::qWaitForWindowActive(&frame)) qFatal("window not active");
-    }
-    template <class T = QWidget>
-    T& Get(const char* name) {
-        T* widget = frame.findChild<T*>(QString::fromLatin1(name));
-        if (widget == nullptr) qFatal("no control %s", name);
-        return *widget;
-    }
+struct Window : test::ShownWindow {
     QString Label(const char* name) { return Get<QLabel>(name).text(); }
 };
 

@@ -13,29 +13,18 @@
 #include "ui/Main.h"
 #include "ui/ThresholdEdit.h"
 #include "UiTestSupport.h"
+#include "WindowFixture.h"
 
 using namespace quenfold;
 
 namespace {
 
-struct Window {
-    TMainFrm frame;
+struct Window : test::ShownWindow {
     QPlainTextEdit& left = Get<QPlainTextEdit>("mmo1");
     QPlainTextEdit& right = Get<QPlainTextEdit>("mmo3");
     QPushButton& start = Get<QPushButton>("Button1");
     ThresholdEdit& threshold = Get<ThresholdEdit>("edtSimilarRatio");
 
-    Window() {
-        frame.show();
-        frame.activateWindow();
-        if (!QTest::qWaitForWindowActive(&frame)) qFatal("window not active");
-    }
-    template <class T = QWidget>
-    T& Get(const char* name) {
-        T* widget = frame.findChild<T*>(QString::fromLatin1(name));
-        if (widget == nullptr) qFatal("no control %s", name);
-        return *widget;
-    }
     void SetThreshold(const QString& text) { threshold.findChild<QLineEdit*>()->setText(text); }
 
     // Clicks Button1 and answers the completion box; returns what the box showed.

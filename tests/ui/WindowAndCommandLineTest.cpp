@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "files/EditorText.h"
-#include "ui/Main.h"
 #include "UiTestSupport.h"
+#include "WindowFixture.h"
 
 using namespace quenfold;
 
@@ -57,18 +57,17 @@ private slots:
         QTemporaryDir folder;
         const QString list = NearDuplicateList().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
-        TMainFrm frame;
-        frame.show();
-        auto& left = *frame.findChild<QPlainTextEdit*>(QStringLiteral("mmo1"));
-        auto& right = *frame.findChild<QPlainTextEdit*>(QStringLiteral("mmo3"));
-        auto& edit = *frame.findChild<QWidget*>(QStringLiteral("edtSimilarRatio"))->findChild<QLineEdit*>();
+        test::ShownWindow window;
+        auto& left = window.Get<QPlainTextEdit>("mmo1");
+        auto& right = window.Get<QPlainTextEdit>("mmo3");
+        auto& edit = *window.Get("edtSimilarRatio").findChild<QLineEdit*>();
 
         // Export the list from the right editor, as a user who keeps lists in files does.
         ReplaceEditorText(right, list);
         test::SeenBox exported;
         const QString file = folder.filePath(QStringLiteral("list.txt"));
         test::AcceptNextFileDialog(file, [&] { test::AnswerNextBox(exported); });
-        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton);
         QCOMPARE(exported.text, QStringLiteral("导出成功！"));
 
         // The window's own pass over the same list.
@@ -76,7 +75,7 @@ private slots:
         edit.setText(threshold);
         test::SeenBox done;
         test::AnswerNextBox(done);
-        QTest::mouseClick(frame.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton);
         QVERIFY(done.shown);
         const QString kept = EditorText(right);
         QVERIFY(kept.count(QStringLiteral("\r\n")) < NearDuplicateList().size());
