@@ -178,7 +178,8 @@ QByteArray Utf8(const std::u16string& text) {
 }
 
 TEST_F(DedupTool, SameResultForEveryJobCountAndAsThePassItself) {
-    const TitleList titles = GeneratedList(2500, 5);
+    // Lists under a few thousand titles run on one thread whatever -j says; this one does not.
+    const TitleList titles = GeneratedList(6000, 5);
     Write("list.txt", Utf8(JoinLines(titles)));
     for (const char* threshold : {"29", "57", "58", "80", "80.01", "99"}) {
         const Outcome one = Run({"-j", "1", "-t", threshold, "list.txt"});
