@@ -134,10 +134,12 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // turns from `settledUpTo` on, in list order, while the others go on with later turns.
     std::size_t blockBegin = 0;
     std::size_t blockEnd = 0;
-    std::atomic<std::size_t> nextTurn{0};
-    std::atomic<std::size_t> settledUpTo{0};
+    // Each on a cache line of its own, so that threads taking turns and settling them do
+    // not slow each other down.
+    alignas(64) std::atomic<std::size_t> nextTurn{0};
+    alignas(64) std::atomic<std::size_t> settledUpTo{0};
     std::atomic<std::size_t> settledCount{0};  // titles kept or removed so far
-    std::atomic<bool> settling{false};
+    alignas(64) std::atomic<bool> settling{false};
     std::vector<std::vector<Hit>> hits;
     std::unique_ptr<std::atomic<char>[]> done;
     std::size_t doneSize = 0;
@@ -164,16 +166,17 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
             settledCount.store(count, std::memory_order_relaxed);
         }
     };
-    // Settles what is ready unless another thread is at it. A turn that finishes while the
-    // settling thread is about to let go is picked up by the check after letting go, so no
-    // finished turn waits for the next one (sequentially consistent: see `done` stores).
+    // Settles what is ready unless another thread is at it. The check runs again after
+    // letting go, so a turn that finished while the settling thread was letting go does not
+    // wait for the next one (all sequentially consistent, as the `done` stores are).
     const auto trySettle = [&] {
         for (;;) {
+            // Nothing to settle while the next turn in line is not done: its thread settles.
+            const std::size_t first = settledUpTo.load();
+            if (first >= blockEnd || done[first - blockBegin].load() == 0) return;
             if (settling.exchange(true)) return;
             settleReady();
             settling.store(false);
-            const std::size_t next = settledUpTo.load();
-            if (next >= blockEnd || done[next - blockBegin].load() == 0) return;
         }
     };
     std::atomic<bool> failed{false};
