@@ -103,22 +103,29 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
         if (part.failure) std::rethrow_exception(part.failure);
     }
 
-    titleOffsets_.reserve(n + 1);
-    titleOffsets_.push_back(0);
-    std::vector<std::size_t> perUnit(0x10001, 0);
-    for (Part& part : parts) {
-        for (const std::uint32_t count : part.counts) titleOffsets_.push_back(titleOffsets_.back() + count);
-        for (const Entry& unit : part.units) ++perUnit[unit.title + 1u];
-        titleUnits_.insert(titleUnits_.end(), part.units.begin(), part.units.end());
-        part.units = {};
-    }
+    // Each part's units go to their place in titleUnits_, each part on its own thread.
+    std::vector<std::size_t> partStart(partCount + 1, 0);
+    for (std::size_t p = 0; p < partCount; ++p) partStart[p + 1] = partStart[p] + parts[p].units.size();
+    titleOffsets_.resize(n + 1);
+    titleUnits_.resize(partStart.back());
+    ForEachRange(partCount, partCount, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            std::size_t offset = partStart[p];
+            std::size_t k = parts[p].begin;
+            for (const std::uint32_t count : parts[p].counts) {
+                titleOffsets_[k] = offset;
+                offset += count;
+                ++k;
+            }
+            std::copy(parts[p].units.begin(), parts[p].units.end(), titleUnits_.begin() + static_cast<std::ptrdiff_t>(partStart[p]));
+            parts[p].units = {};
+        }
+    });
+    titleOffsets_[n] = titleUnits_.size();
     for (std::size_t k = 0; k < n; ++k) {
         if (unfilteredFlag_[k] != 0) unfiltered_.push_back(static_cast<std::uint32_t>(k));
     }
 
-    std::partial_sum(perUnit.begin(), perUnit.end(), perUnit.begin());
-    const std::vector<std::size_t> unitBegin = perUnit;
-    postings_.resize(titleUnits_.size());
     // Titles visited by length, then by index, so that each unit's postings come out grouped
     // by length with titles ascending within a length.
     std::vector<std::size_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
@@ -128,21 +135,62 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
     for (std::size_t k = 0; k < n; ++k) {
         titlesByLength[byLength[static_cast<std::size_t>(titles.Length(k))]++] = static_cast<std::uint32_t>(k);
     }
-    for (const std::uint32_t k : titlesByLength) {
-        for (const Entry& unit : UnitsOf(k)) {
-            postings_[perUnit[unit.title]++] = {unit.signature, k, unit.length, unit.position};
-        }
-    }
 
-    bucketOffsets_.reserve(0x10001);
-    for (std::size_t unit = 0; unit < 0x10000; ++unit) {
-        bucketOffsets_.push_back(buckets_.size());
-        for (std::size_t p = unitBegin[unit]; p < unitBegin[unit + 1]; ++p) {
-            if (p == unitBegin[unit] || postings_[p].length != postings_[p - 1].length) {
-                buckets_.push_back({p, p, postings_[p].length});
-            }
-            buckets_.back().end = p + 1;
+    // The postings are scattered by consecutive ranges of titlesByLength, one per thread:
+    // range p writes each unit's postings after those of the ranges before it.
+    std::vector<std::vector<std::size_t>> nextPosting(partCount);
+    ForEachRange(n, partCount, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& counts = nextPosting[p];
+        counts.assign(0x10000, 0);
+        for (std::size_t r = first; r < last; ++r) {
+            for (const Entry& unit : UnitsOf(titlesByLength[r])) ++counts[unit.title];
         }
+    });
+    std::vector<std::size_t> unitBegin(0x10001, 0);
+    for (std::size_t unit = 0; unit < 0x10000; ++unit) {
+        std::size_t at = unitBegin[unit];
+        for (std::size_t p = 0; p < partCount; ++p) {
+            const std::size_t count = nextPosting[p][unit];
+            nextPosting[p][unit] = at;
+            at += count;
+        }
+        unitBegin[unit + 1] = at;
+    }
+    postings_.resize(titleUnits_.size());
+    ForEachRange(n, partCount, [&](std::size_t p, std::size_t first, std::size_t last) {
+        std::vector<std::size_t>& next = nextPosting[p];
+        for (std::size_t r = first; r < last; ++r) {
+            const std::uint32_t k = titlesByLength[r];
+            for (const Entry& unit : UnitsOf(k)) postings_[next[unit.title]++] = {unit.signature, k, unit.length, unit.position};
+        }
+    });
+
+    // Buckets by ranges of units holding about equal shares of the postings, one per thread.
+    std::vector<std::size_t> firstUnit(partCount + 1, 0x10000);
+    for (std::size_t p = 0; p < partCount; ++p) {
+        firstUnit[p] = static_cast<std::size_t>(
+            std::lower_bound(unitBegin.begin(), unitBegin.end() - 1, postings_.size() * p / partCount) - unitBegin.begin());
+    }
+    std::vector<std::vector<Bucket>> partBuckets(partCount);
+    std::vector<std::vector<std::size_t>> partOffsets(partCount);
+    ForEachRange(partCount, partCount, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            std::vector<Bucket>& buckets = partBuckets[p];
+            for (std::size_t unit = firstUnit[p]; unit < firstUnit[p + 1]; ++unit) {
+                partOffsets[p].push_back(buckets.size());
+                for (std::size_t q = unitBegin[unit]; q < unitBegin[unit + 1]; ++q) {
+                    if (q == unitBegin[unit] || postings_[q].length != postings_[q - 1].length) {
+                        buckets.push_back({q, q, postings_[q].length});
+                    }
+                    buckets.back().end = q + 1;
+                }
+            }
+        }
+    });
+    bucketOffsets_.reserve(0x10001);
+    for (std::size_t p = 0; p < partCount; ++p) {
+        for (const std::size_t offset : partOffsets[p]) bucketOffsets_.push_back(buckets_.size() + offset);
+        buckets_.insert(buckets_.end(), partBuckets[p].begin(), partBuckets[p].end());
     }
     bucketOffsets_.push_back(buckets_.size());
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -18,29 +19,39 @@
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
 // the outcome of a turn does not depend on the order its candidates are visited, and title k
-// is removed exactly by the first kept title before it that reaches it. So the turns of a
-// block of consecutive titles can be computed at the same time, each against the titles
-// present when the block starts, and then settled in list order: a title removed by an
-// earlier title of the block has its turn discarded, and a candidate it found that is already
-// removed stays removed by the earlier title. The kept titles, and who removed whom, are those
-// of the pass walked one turn at a time, for every number of threads.
+// is removed exactly by the first kept title before it that reaches it. So the threads take
+// turns in list order and compute them at the same time, and the turns are settled in list
+// order as they complete. A turn skips the titles already marked removed when it reads them:
+// only settled turns mark titles, all of them of earlier titles, which take precedence over
+// it; a title it finds that is marked by then stays with the earlier title. A title removed
+// before its turn is settled has its turn discarded. The kept titles, and who removed whom,
+// are those of the pass walked one turn at a time, for every number of threads.
 
 namespace quenfold {
 
 namespace {
+
+// Removal marks, read and written while turns run; a mark only ever goes from 0 to 1, and a
+// stale read costs at most a needless comparison.
+using RemovedMarks = std::vector<std::atomic<char>>;
+
+bool IsRemoved(const RemovedMarks& removed, std::size_t k) {
+    return removed[k].load(std::memory_order_relaxed) != 0;
+}
 
 struct Hit {
     std::uint32_t title;
     std::int32_t distance;
 };
 
-// What every thread reads during a block; changed by the calling thread between blocks only.
+// What every thread reads during a block; changed by the calling thread between blocks only,
+// except `removed`, which the settling thread marks during a block.
 struct PassState {
     const FoldedTitles& folded;
     std::vector<std::int32_t> kmaxByLength;
     std::optional<CandidateIndex> index;
     CandidateSearch search;
-    std::vector<char> removed;
+    RemovedMarks removed;
     std::vector<std::uint32_t> present;  // ascending; may still hold titles removed lately
 };
 
@@ -55,7 +66,7 @@ public:
         scorer_.Reset(titles[i]);
         const std::int32_t length = state.folded.Length(i);
         const auto consider = [&](std::uint32_t later) {
-            if (state.removed[later] != 0) return;
+            if (IsRemoved(state.removed, later)) return;
             ++comparisons;
             const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
             const std::int32_t d =
@@ -102,7 +113,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     constexpr std::size_t kMinTitlesForThreads = 4096;
     const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
     const FoldedTitles folded(titles, threads);
-    PassState state{folded, {}, std::nullopt, options.search, std::vector<char>(n, 0), {}};
+    PassState state{folded, {}, std::nullopt, options.search, RemovedMarks(n), {}};
     for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
         state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
     }
@@ -119,26 +130,82 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);
 
     // The turns of the current block: titles [blockBegin, blockEnd), handed out one by one.
+    // A finished turn raises its `done` flag; whoever holds `settling` settles the finished
+    // turns from `settledUpTo` on, in list order, while the others go on with later turns.
     std::size_t blockBegin = 0;
     std::size_t blockEnd = 0;
-    std::atomic<std::size_t> nextTurn{0};
+    // Each on a cache line of its own, so that threads taking turns and settling them do
+    // not slow each other down.
+    alignas(64) std::atomic<std::size_t> nextTurn{0};
+    alignas(64) std::atomic<std::size_t> settledUpTo{0};
+    std::atomic<std::size_t> settledCount{0};  // titles kept or removed so far
+    alignas(64) std::atomic<bool> settling{false};
     std::vector<std::vector<Hit>> hits;
-    bool stopping = false;
-    const auto runTurns = [&](Worker& worker) {
+    std::unique_ptr<std::atomic<char>[]> done;
+    std::size_t doneSize = 0;
+    const auto settleReady = [&] {
+        std::size_t i = settledUpTo.load(std::memory_order_relaxed);
+        std::size_t count = settledCount.load(std::memory_order_relaxed);
+        for (; i < blockEnd && done[i - blockBegin].load(std::memory_order_acquire) != 0; ++i) {
+            // A title removed by now has its turn, if computed, discarded.
+            if (!IsRemoved(state.removed, i)) {
+                for (const Hit& hit : hits[i - blockBegin]) {
+                    if (IsRemoved(state.removed, hit.title)) continue;
+                    state.removed[hit.title].store(1, std::memory_order_relaxed);
+                    ++count;
+                    if (options.recordRemovals) {
+                        const std::int32_t maxLen = std::max(folded.Length(i), folded.Length(hit.title));
+                        result.removals.push_back({hit.title, i, ScoreOf(hit.distance, maxLen)});
+                    }
+                }
+                result.kept.push_back(i);
+                ++count;
+            }
+            // Published at once, so that other threads' turns skip the titles just removed.
+            settledUpTo.store(i + 1, std::memory_order_relaxed);
+            settledCount.store(count, std::memory_order_relaxed);
+        }
+    };
+    // Settles what is ready unless another thread is at it. The check runs again after
+    // letting go, so a turn that finished while the settling thread was letting go does not
+    // wait for the next one (all sequentially consistent, as the `done` stores are).
+    const auto trySettle = [&] {
+        for (;;) {
+            // Nothing to settle while the next turn in line is not done: its thread settles.
+            const std::size_t first = settledUpTo.load();
+            if (first >= blockEnd || done[first - blockBegin].load() == 0) return;
+            if (settling.exchange(true)) return;
+            settleReady();
+            settling.store(false);
+        }
+    };
+    std::atomic<bool> failed{false};
+    auto lastProgress = std::chrono::steady_clock::now();
+    const auto runTurns = [&](Worker& worker, bool calling) {
         try {
-            for (;;) {
+            for (std::size_t turns = 1;; ++turns) {
                 const std::size_t i = nextTurn.fetch_add(1, std::memory_order_relaxed);
-                if (i >= blockEnd) break;
-                if (state.removed[i] == 0) worker.Turn(state, titles, i, hits[i - blockBegin]);
+                if (i >= blockEnd || failed.load(std::memory_order_relaxed)) break;
+                if (!IsRemoved(state.removed, i)) worker.Turn(state, titles, i, hits[i - blockBegin]);
+                done[i - blockBegin].store(1);
+                trySettle();
+                if (calling && options.progress && turns % 64 == 0) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lastProgress >= std::chrono::milliseconds(100)) {
+                        lastProgress = now;
+                        options.progress(settledCount.load(std::memory_order_relaxed), n);
+                    }
+                }
             }
         } catch (...) {
             worker.failure = std::current_exception();
-            nextTurn.store(blockEnd, std::memory_order_relaxed);
+            failed.store(true);
         }
     };
 
     std::barrier sync(static_cast<std::ptrdiff_t>(threads));
     std::vector<std::thread> helpers;
+    bool stopping = false;
     // Stops and joins the helper threads on every way out, a failure included; they are
     // waiting for the next block whenever the calling thread is outside a block.
     struct Stopper {
@@ -157,69 +224,39 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
             for (;;) {
                 sync.arrive_and_wait();
                 if (stopping) return;
-                runTurns(workers[t]);
+                runTurns(workers[t], false);
                 sync.arrive_and_wait();
             }
         });
     }
 
-    std::size_t settled = 0;
-    std::size_t removedSinceCompaction = 0;
-    std::size_t blockSize = threads;  // grows while few turns of a block turn out wasted
-    auto lastProgress = std::chrono::steady_clock::now();
+    std::size_t removedAtCompaction = 0;
+    // Blocks only bound the hits kept at once and space out the compactions of `present`;
+    // turns are settled as they finish, so a block's size barely changes the work done.
+    const std::size_t blockSize = std::size_t{2048} * threads;
     while (blockBegin < n) {
         blockEnd = std::min(n, blockBegin + blockSize);
-        if (hits.size() < blockEnd - blockBegin) hits.resize(blockEnd - blockBegin);
+        const std::size_t size = blockEnd - blockBegin;
+        if (hits.size() < size) hits.resize(size);
+        if (doneSize < size) {
+            done = std::make_unique<std::atomic<char>[]>(size);
+            doneSize = size;
+        }
+        for (std::size_t t = 0; t < size; ++t) done[t].store(0, std::memory_order_relaxed);
         nextTurn.store(blockBegin, std::memory_order_relaxed);
         if (!helpers.empty()) sync.arrive_and_wait();
-        runTurns(workers[0]);
+        runTurns(workers[0], true);
         if (!helpers.empty()) sync.arrive_and_wait();
         for (Worker& worker : workers) {
             if (worker.failure) std::rethrow_exception(worker.failure);
         }
-
-        // Settle the block in list order.
-        std::size_t computed = 0;
-        std::size_t wasted = 0;
-        for (std::size_t i = blockBegin; i < blockEnd; ++i) {
-            if (state.removed[i] != 0) {
-                // Removed before the block (never computed) or within it (turn discarded).
-                continue;
-            }
-            ++computed;
-            for (const Hit& hit : hits[i - blockBegin]) {
-                if (state.removed[hit.title] != 0) continue;
-                state.removed[hit.title] = 1;
-                ++settled;
-                ++removedSinceCompaction;
-                if (hit.title < blockEnd) ++wasted;
-                if (options.recordRemovals) {
-                    const std::int32_t maxLen = std::max(folded.Length(i), folded.Length(hit.title));
-                    result.removals.push_back({hit.title, i, ScoreOf(hit.distance, maxLen)});
-                }
-            }
-            result.kept.push_back(i);
-            ++settled;
-        }
+        settleReady();  // what is left once every turn of the block is done
         blockBegin = blockEnd;
-        if (threads > 1) {
-            if (wasted * 8 <= computed) {
-                blockSize = std::min<std::size_t>(blockSize * 2, 4096 * threads);
-            } else if (wasted * 4 > computed) {
-                blockSize = std::max<std::size_t>(threads, blockSize / 2);
-            }
-        }
 
-        if (removedSinceCompaction * 8 > state.present.size()) {
-            std::erase_if(state.present, [&](std::uint32_t k) { return state.removed[k] != 0 || k < blockBegin; });
-            removedSinceCompaction = 0;
-        }
-        if (options.progress) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastProgress >= std::chrono::milliseconds(100)) {
-                lastProgress = now;
-                options.progress(settled, n);
-            }
+        const std::size_t removed = settledCount.load(std::memory_order_relaxed) - result.kept.size();
+        if ((removed - removedAtCompaction) * 8 > state.present.size()) {
+            std::erase_if(state.present, [&](std::uint32_t k) { return IsRemoved(state.removed, k) || k < blockBegin; });
+            removedAtCompaction = removed;
         }
     }
     if (options.progress) options.progress(n, n);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "GeneratedLists.h"
 #include "similarity/DropNearDuplicates.h"
@@ -100,6 +102,8 @@ TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
             const std::pair<CandidateSearch, unsigned> runs[] = {
                 {CandidateSearch::Automatic, 1}, {CandidateSearch::Automatic, 2},
                 {CandidateSearch::Automatic, 3}, {CandidateSearch::ScanOnly, 2}};
+            // Who removed whom, as the first run (one thread) found it.
+            std::vector<std::pair<std::size_t, std::size_t>> firstRemovals;
             for (const auto& [search, threads] : runs) {
                 {
                     PassOptions options;
@@ -111,6 +115,10 @@ TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
                     for (const std::size_t k : result.kept) kept.push_back(titles[k]);
                     ASSERT_EQ(kept, expected) << "threads " << threads;
                     ASSERT_EQ(result.kept.size() + result.removals.size(), titles.size());
+                    std::vector<std::pair<std::size_t, std::size_t>> removals;
+                    for (const Removal& removal : result.removals) removals.emplace_back(removal.removed, removal.keptBy);
+                    if (firstRemovals.empty()) firstRemovals = removals;
+                    ASSERT_EQ(removals, firstRemovals) << "threads " << threads;
                     for (std::size_t r = 0; r < result.removals.size(); r += 97) {
                         const Removal& removal = result.removals[r];
                         ASSERT_LT(removal.keptBy, removal.removed);
