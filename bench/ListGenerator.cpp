@@ -154,18 +154,18 @@ Title NearDuplicate(Random& random, Title title, ListLanguage language) {
 
 }  // namespace
 
-TitleList GenerateTitleList(const ListSpec& spec) {
-    Random random(spec.seed * 0x2545F4914F6CDD1Dull + 17);
+TitleList GenerateTitleList(const ListRecipe& recipe) {
+    Random random(recipe.seed * 0x2545F4914F6CDD1Dull + 17);
     const Vocabulary vocabulary =
-        spec.language == ListLanguage::Chinese ? ChineseWords(random) : EnglishWords(random);
+        recipe.language == ListLanguage::Chinese ? ChineseWords(random) : EnglishWords(random);
     TitleList titles;
-    titles.reserve(spec.count);
-    while (titles.size() < spec.count) {
-        if (!titles.empty() && random.Unit() < spec.nearDuplicateShare) {
+    titles.reserve(recipe.count);
+    while (titles.size() < recipe.count) {
+        if (!titles.empty() && random.Unit() < recipe.nearDuplicateShare) {
             const Title& original = titles[random.Below(titles.size())];
-            titles.push_back(NearDuplicate(random, original, spec.language));
+            titles.push_back(NearDuplicate(random, original, recipe.language));
         } else {
-            titles.push_back(FreshTitle(random, vocabulary, spec.language));
+            titles.push_back(FreshTitle(random, vocabulary, recipe.language));
         }
     }
     return titles;

@@ -9,8 +9,8 @@ namespace quenfold::bench {
 // The kind of titles a generated list holds.
 enum class ListLanguage { Chinese, English };
 
-// What to generate. The same spec gives the same list on every machine and compiler.
-struct ListSpec {
+// What to generate. The same recipe gives the same list on every machine and compiler.
+struct ListRecipe {
     std::size_t count = 10000;
     ListLanguage language = ListLanguage::Chinese;
     double nearDuplicateShare = 0.3;  // titles made from an earlier title by 1-4 small edits
@@ -21,6 +21,6 @@ struct ListSpec {
 // to 120, drawn from a word list with a skewed frequency, or English ones of 20-100 units; the
 // near-duplicates change an earlier title by substitutions, insertions, deletions, adjacent
 // swaps, case changes or an appended source suffix.
-TitleList GenerateTitleList(const ListSpec& spec);
+TitleList GenerateTitleList(const ListRecipe& recipe);
 
 }  // namespace quenfold::bench

@@ -47,12 +47,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s COUNT zh|en SEED FILE\n", argv[0]);
         return 2;
     }
-    quenfold::bench::ListSpec spec;
-    spec.count = std::strtoull(argv[1], nullptr, 10);
-    spec.language = std::string(argv[2]) == "en" ? quenfold::bench::ListLanguage::English
+    quenfold::bench::ListRecipe recipe;
+    recipe.count = std::strtoull(argv[1], nullptr, 10);
+    recipe.language = std::string(argv[2]) == "en" ? quenfold::bench::ListLanguage::English
                                                  : quenfold::bench::ListLanguage::Chinese;
-    spec.seed = std::strtoull(argv[3], nullptr, 10);
-    const std::string bytes = Utf8(quenfold::JoinLines(quenfold::bench::GenerateTitleList(spec)));
+    recipe.seed = std::strtoull(argv[3], nullptr, 10);
+    const std::string bytes = Utf8(quenfold::JoinLines(quenfold::bench::GenerateTitleList(recipe)));
 
     std::FILE* file = std::fopen(argv[4], "wb");
     if (file == nullptr) {
