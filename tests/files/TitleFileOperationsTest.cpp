@@ -42,6 +42,23 @@ void PutFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Imports the file at path through the dialog and returns the message of the failure the
+// import raises (empty when it raises none).
+QString FailedImportMessage(QPlainTextEdit& editor, const QString& path) {
+    QString message;
+    ModalScript script;
+    script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+    script.Run([&] {
+        try {
+            ImportTitleFile(editor);
+        } catch (const TitleFileError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+    });
+    if (!script.Problems().isEmpty()) return QStringLiteral("dialog problems: ") + script.Problems().join(QStringLiteral("; "));
+    return message;
+}
+
 // What a test saw of a file dialog.
 struct DialogSeen {
     bool hasParent = true;
@@ -206,17 +223,7 @@ private slots:
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("keep"));
         QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
-        QString message;
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
-        script.Run([&] {
-            try {
-                ImportTitleFile(editor);
-            } catch (const TitleFileError& e) {
-                message = QString::fromUtf8(e.what());
-            }
-        });
-        QCOMPARE(script.Problems(), QStringList());
+        const QString message = FailedImportMessage(editor, path);
         QCOMPARE(message, QStringLiteral("Cannot read '/proc/self/mem': Input/output error"));
         QCOMPARE(EditorText(editor), QStringLiteral("keep"));
         QCOMPARE(spy.count(), 0);
@@ -229,17 +236,7 @@ private slots:
         PutFile(path, "a\r\n");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QPlainTextEdit editor;
-        QString message;
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
-        script.Run([&] {
-            try {
-                ImportTitleFile(editor);
-            } catch (const TitleFileError& e) {
-                message = QString::fromUtf8(e.what());
-            }
-        });
-        QCOMPARE(script.Problems(), QStringList());
+        const QString message = FailedImportMessage(editor, path);
         QCOMPARE(message, "Cannot open '" + path + "': Permission denied");
     }
 
