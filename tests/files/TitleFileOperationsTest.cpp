@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "files/TitleFileOperations.h"
 
 #include <sys/resource.h>
@@ -31,16 +32,8 @@ QString ExportFailure(const QString& message) {
            QStringLiteral("\r\n\r\n请重试该功能，如果仍然出现该问题，请联系我们协助解决！");
 }
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using test::FileBytes;
+using test::PutFile;
 
 // Imports the file at path through the dialog and returns the message of the failure the
 // import raises (empty when it raises none).
@@ -202,7 +195,7 @@ private slots:
         QFETCH(int, changes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("in.txt"));
-        PutFile(path, bytes);
+        QVERIFY(PutFile(path, bytes));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("old\r\ntext\r\n"));
         editor.moveCursor(QTextCursor::End);
@@ -233,7 +226,7 @@ private slots:
         if (geteuid() == 0) QSKIP("permission bits do not stop root");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("locked.txt"));
-        PutFile(path, "a\r\n");
+        QVERIFY(PutFile(path, "a\r\n"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QPlainTextEdit editor;
         const QString message = FailedImportMessage(editor, path);
@@ -263,7 +256,7 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, yes);
         QTemporaryDir dir;
-        if (!existing.isEmpty()) PutFile(dir.filePath(existing), "old");
+        if (!existing.isEmpty()) QVERIFY(PutFile(dir.filePath(existing), "old"));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral(u"第一\r\n第二"));
         ModalScript script;
@@ -317,7 +310,7 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder.txt"))));
-        PutFile(dir.filePath(QStringLiteral("regular")), "keep");
+        QVERIFY(PutFile(dir.filePath(QStringLiteral("regular")), "keep"));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("text\r\n"));
         QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
@@ -338,7 +331,7 @@ private slots:
     void failedOverwriteKeepsTheOldFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.txt"));
-        PutFile(path, "old\r\n");
+        QVERIFY(PutFile(path, "old\r\n"));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QString(100'000, u'x'));
         ModalScript script;
@@ -359,7 +352,7 @@ private slots:
         if (geteuid() == 0) QSKIP("permission bits do not stop root");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ro.txt"));
-        PutFile(path, "old");
+        QVERIFY(PutFile(path, "old"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("new"));

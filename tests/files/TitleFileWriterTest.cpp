@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "files/TitleFileWriter.h"
 
 #include <sys/resource.h>
@@ -19,16 +20,8 @@
 namespace quenfold {
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void PutFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::FileBytes;
+using test::PutFile;
 
 // Returns the message of the TitleFileError that writing text to path throws.
 QString WriteFailure(const QString& path, const QString& text) {
@@ -91,7 +84,7 @@ TEST(TitleFileWriterTest, ReplacesWholeFilesAndKeepsTheirPermissions) {
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(QFileInfo(path).size(), 0);
 
-    PutFile(path, QByteArray(1000, 'x'));
+    ASSERT_TRUE(PutFile(path, QByteArray(1000, 'x')));
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(path, permissions));
     WriteTitleFile(path, u"new\r\ntext");
@@ -105,7 +98,7 @@ TEST(TitleFileWriterTest, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
     const QString folder = dir.filePath(QStringLiteral("folder.txt"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString regular = dir.filePath(QStringLiteral("regular"));
-    PutFile(regular, "keep");
+    ASSERT_TRUE(PutFile(regular, "keep"));
     const QString throughFile = regular + QStringLiteral("/sub/t.txt");
     const QString tooLong = dir.filePath(QString(300, u'a') + QStringLiteral(".txt"));
 
@@ -122,7 +115,7 @@ TEST(TitleFileWriterTest, FailedOverwriteLeavesTheOldFile) {
     // A file size limit makes the write fail midway, for root too.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.txt"));
-    PutFile(path, "old content\r\n");
+    ASSERT_TRUE(PutFile(path, "old content\r\n"));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -142,7 +135,7 @@ TEST(TitleFileWriterTest, ReadOnlyFileIsNotReplaced) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ro.txt"));
-    PutFile(path, "old");
+    ASSERT_TRUE(PutFile(path, "old"));
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
     EXPECT_EQ(WriteFailure(path, QStringLiteral("new")), "Cannot write '" + path + "': Permission denied");
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
