@@ -49,7 +49,7 @@ private:
                            ScorerWorkspace& workspace) const;
 
     Title kept_;
-    TitleSketch sketch_;
+    TitleSketch sketch_{};
     std::size_t words_ = 0;               // 64-bit words per match row
     std::vector<std::uint32_t> keys_;     // open-addressing table: unit, or kNoKey
     std::vector<std::uint32_t> rowOf_;    // row of the unit in the same slot

@@ -1,198 +1,228 @@
 #include "similarity/CandidateIndex.h"
 
 #include <algorithm>
-#include <exception>
 #include <numeric>
-#include <thread>
 
 #include "similarity/ParallelRanges.h"
 
 namespace quenfold {
 
+namespace {
+
+constexpr std::size_t kUnits = 0x10000;
+
+// Fills `best` with the `count` smallest ranks of the title's units, ascending.
+// Precondition: count <= title.size().
+void SmallestRanks(TitleView title, const std::vector<std::uint32_t>& rank, std::size_t count,
+                   std::vector<std::uint32_t>& best) {
+    best.clear();
+    if (count > 32) {
+        for (const char16_t unit : title) best.push_back(rank[unit]);
+        std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count), best.end());
+        best.resize(count);
+        return;
+    }
+    // A short sorted list that a rank enters only when it is below the largest kept: most
+    // ranks of a title cost one comparison.
+    for (const char16_t unit : title) {
+        const std::uint32_t r = rank[unit];
+        std::size_t size = best.size();
+        if (size == count) {
+            if (r >= best.back()) continue;
+            best.pop_back();
+            --size;
+        }
+        best.push_back(r);
+        for (; size > 0 && best[size - 1] > r; --size) best[size] = best[size - 1];
+        best[size] = r;
+    }
+}
+
+}  // namespace
+
 CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength,
                                unsigned threads) {
     const std::size_t n = titles.size();
     const std::vector<std::int32_t>& limits = kmaxByLength;
-
-    // How many titles hold each unit, then each unit's rank, rarest first.
     const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 1024));
-    std::vector<std::vector<std::uint32_t>> partHolders(partCount);
+
+    // How often each unit occurs in the list, then each unit's rank, rarest first.
+    signatures_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    std::vector<std::vector<std::uint32_t>> partCounts(partCount);
     ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::vector<std::uint32_t>& counts = partHolders[part];
-        counts.assign(0x10000, 0);
-        std::vector<std::uint32_t> lastSeen(0x10000, UINT32_MAX);
+        std::vector<std::uint32_t>& counts = partCounts[part];
+        counts.assign(kUnits, 0);
         for (std::size_t k = begin; k < end; ++k) {
-            for (const char16_t unit : titles[k]) {
-                if (lastSeen[unit] != k) {
-                    lastSeen[unit] = static_cast<std::uint32_t>(k);
-                    ++counts[unit];
-                }
-            }
+            signatures_[k] = titles.Sketch(k).signature;
+            for (const char16_t unit : titles[k]) ++counts[unit];
         }
     });
-    std::vector<std::uint32_t> holders = std::move(partHolders[0]);
-    for (std::size_t part = 1; part < partCount; ++part) {
-        for (std::size_t unit = 0; unit < 0x10000; ++unit) holders[unit] += partHolders[part][unit];
+    std::vector<std::uint64_t> occurrences(kUnits, 0);
+    for (const std::vector<std::uint32_t>& counts : partCounts) {
+        for (std::size_t unit = 0; unit < kUnits; ++unit) occurrences[unit] += counts[unit];
     }
-
     // Only units that occur get a rank; no title holds the others.
     std::vector<std::uint64_t> keys;
-    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
-        if (holders[unit] != 0) keys.push_back((std::uint64_t{holders[unit]} << 16) | unit);
+    for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
+        if (occurrences[unit] != 0) keys.push_back((occurrences[unit] << 16) | unit);
     }
     std::sort(keys.begin(), keys.end());
     std::vector<char16_t> unitOfRank(keys.size());
-    std::vector<std::uint32_t> rank(0x10000, 0);
+    std::vector<std::uint32_t> rank(kUnits, 0);
     for (std::uint32_t r = 0; r < keys.size(); ++r) {
         unitOfRank[r] = static_cast<char16_t>(keys[r] & 0xFFFF);
         rank[keys[r] & 0xFFFF] = r;
     }
 
-    // Each title's prefix: its first kmax + 1 tokens in rank order, as distinct units. The
-    // titles are shared out in ranges among the threads, each filling its own part.
-    unfilteredFlag_.assign(n, 0);
-    struct Part {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        std::vector<Entry> units;
-        std::vector<std::uint32_t> counts;  // units per title
-        std::exception_ptr failure;
-    };
-    std::vector<Part> parts(partCount);
-    const auto fill = [&](Part& part) {
-        try {
-            std::vector<std::uint32_t> tokens;
-            part.counts.reserve(part.end - part.begin);
-            for (std::size_t k = part.begin; k < part.end; ++k) {
-                const TitleView title = titles[k];
-                const auto prefix = static_cast<std::size_t>(limits[title.size()]) + 1;
-                const std::size_t before = part.units.size();
-                if (limits[title.size()] < 0) {
-                    // Nothing can reach the threshold against this title: no partner at all.
-                } else if (prefix > title.size() || title.size() > 0xFFFF) {
-                    unfilteredFlag_[k] = 1;
-                } else {
-                    tokens.clear();
-                    for (const char16_t unit : title) tokens.push_back(rank[unit]);
-                    std::partial_sort(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(prefix), tokens.end());
-                    // Equal units sit together in rank order, so comparing with the previous
-                    // token is enough to keep each unit once.
-                    for (std::size_t t = 0; t < prefix; ++t) {
-                        if (t == 0 || tokens[t] != tokens[t - 1]) {
-                            part.units.push_back({titles.Sketch(k).signature, unitOfRank[tokens[t]],
-                                                  static_cast<std::uint16_t>(title.size()), static_cast<std::uint16_t>(t)});
-                        }
-                    }
-                }
-                part.counts.push_back(static_cast<std::uint32_t>(part.units.size() - before));
-            }
-        } catch (...) {
-            part.failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t p = 0; p < partCount; ++p) {
-            parts[p].begin = n * p / partCount;
-            parts[p].end = n * (p + 1) / partCount;
-        }
-        for (std::size_t p = 1; p < partCount; ++p) helpers.emplace_back([&, p] { fill(parts[p]); });
-        fill(parts[0]);
-    }
-    for (const Part& part : parts) {
-        if (part.failure) std::rethrow_exception(part.failure);
-    }
-
-    // Each part's units go to their place in titleUnits_, each part on its own thread.
-    std::vector<std::size_t> partStart(partCount + 1, 0);
-    for (std::size_t p = 0; p < partCount; ++p) partStart[p + 1] = partStart[p] + parts[p].units.size();
-    titleOffsets_.resize(n + 1);
-    titleUnits_.resize(partStart.back());
-    ForEachRange(partCount, partCount, [&](std::size_t, std::size_t first, std::size_t last) {
-        for (std::size_t p = first; p < last; ++p) {
-            std::size_t offset = partStart[p];
-            std::size_t k = parts[p].begin;
-            for (const std::uint32_t count : parts[p].counts) {
-                titleOffsets_[k] = offset;
-                offset += count;
-                ++k;
-            }
-            std::copy(parts[p].units.begin(), parts[p].units.end(), titleUnits_.begin() + static_cast<std::ptrdiff_t>(partStart[p]));
-            parts[p].units = {};
-        }
-    });
-    titleOffsets_[n] = titleUnits_.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        if (unfilteredFlag_[k] != 0) unfiltered_.push_back(static_cast<std::uint32_t>(k));
-    }
-
-    // Titles visited by length, then by index, so that each unit's postings come out grouped
-    // by length with titles ascending within a length.
-    std::vector<std::size_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
+    // Titles visited by length, then by index descending, so that each unit's postings come
+    // out grouped by length with titles descending within a length. Everything built per
+    // title is laid out in this order, so that threads taking consecutive ranges of it write
+    // to memory of their own.
+    std::vector<std::uint32_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
     for (std::size_t k = 0; k < n; ++k) ++byLength[static_cast<std::size_t>(titles.Length(k)) + 1];
     std::partial_sum(byLength.begin(), byLength.end(), byLength.begin());
     std::vector<std::uint32_t> titlesByLength(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        titlesByLength[byLength[static_cast<std::size_t>(titles.Length(k))]++] = static_cast<std::uint32_t>(k);
+    order_.resize(n);
+    for (std::size_t k = n; k-- > 0;) {
+        const std::uint32_t r = byLength[static_cast<std::size_t>(titles.Length(k))]++;
+        titlesByLength[r] = static_cast<std::uint32_t>(k);
+        order_[k] = r;
     }
 
-    // The postings are scattered by consecutive ranges of titlesByLength, one per thread:
-    // range p writes each unit's postings after those of the ranges before it.
-    std::vector<std::vector<std::size_t>> nextPosting(partCount);
-    ForEachRange(n, partCount, [&](std::size_t p, std::size_t first, std::size_t last) {
-        std::vector<std::size_t>& counts = nextPosting[p];
-        counts.assign(0x10000, 0);
-        for (std::size_t r = first; r < last; ++r) {
-            for (const Entry& unit : UnitsOf(titlesByLength[r])) ++counts[unit.title];
+    unfilteredFlag_.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int32_t length = titles.Length(k);
+        const std::int32_t kmax = limits[static_cast<std::size_t>(length)];
+        if (kmax >= 0 && (kmax >= length || length > 0xFFFF)) {
+            unfilteredFlag_[k] = 1;
+            unfiltered_.push_back(static_cast<std::uint32_t>(k));
         }
-    });
-    std::vector<std::size_t> unitBegin(0x10001, 0);
-    for (std::size_t unit = 0; unit < 0x10000; ++unit) {
-        std::size_t at = unitBegin[unit];
-        for (std::size_t p = 0; p < partCount; ++p) {
-            const std::size_t count = nextPosting[p][unit];
-            nextPosting[p][unit] = at;
-            at += count;
-        }
-        unitBegin[unit + 1] = at;
     }
-    postings_.resize(titleUnits_.size());
-    ForEachRange(n, partCount, [&](std::size_t p, std::size_t first, std::size_t last) {
-        std::vector<std::size_t>& next = nextPosting[p];
+    // Room for each title's prefix: its first kmax + 1 tokens, which hold at most that many
+    // distinct units. A title that nothing can reach the threshold against, or that is
+    // unfiltered, has none.
+    prefixBegin_.resize(n + 1);
+    prefixCount_.resize(n);
+    std::uint64_t room = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        prefixBegin_[r] = static_cast<std::uint32_t>(room);
+        const std::uint32_t k = titlesByLength[r];
+        const std::int32_t kmax = limits[static_cast<std::size_t>(titles.Length(k))];
+        if (kmax >= 0 && unfilteredFlag_[k] == 0) room += static_cast<std::uint64_t>(kmax) + 1;
+        // Postings are numbered in 32 bits; a list beyond that is left unindexed.
+        if (room >= UINT32_MAX) {
+            prefixBegin_.assign(n + 1, 0);
+            prefixCount_.assign(n, 0);
+            unfilteredFlag_.assign(n, 1);
+            unfiltered_.resize(n);
+            std::iota(unfiltered_.begin(), unfiltered_.end(), 0u);
+            bucketOffsets_.assign(kUnits + 1, 0);
+            return;
+        }
+    }
+    prefixBegin_[n] = static_cast<std::uint32_t>(room);
+
+    // The threads take consecutive ranges of that order. Each finds its titles' prefixes, as
+    // distinct units, and counts the postings and buckets it gives each unit; a bucket that
+    // runs over from one range into the next is split in two, which a walk does not mind.
+    struct Part {
+        std::vector<std::uint32_t> postings;  // per unit: how many, then where the next goes
+        std::vector<std::uint32_t> buckets;   // per unit: how many, then where the next goes
+        std::vector<std::int32_t> lastLength;  // per unit: the length of its latest bucket
+    };
+    std::vector<Part> parts(partCount);
+    partCounts = {};
+    prefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(room);
+    // The ranges hold about equal numbers of units: longer titles take longer.
+    std::vector<std::size_t> rangeBegin(partCount + 1, n);
+    rangeBegin[0] = 0;
+    {
+        std::uint64_t units = 0;
+        std::size_t p = 1;
+        const std::uint64_t total = titles.Units();
+        for (std::size_t r = 0; r < n && p < partCount; ++r) {
+            units += static_cast<std::uint64_t>(titles.Length(titlesByLength[r]));
+            while (p < partCount && units * partCount >= total * p) rangeBegin[p++] = r + 1;
+        }
+    }
+    const auto forEachPart = [&](auto&& work) {
+        ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
+            work(p, rangeBegin[p], rangeBegin[p + 1]);
+        });
+    };
+    forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
+        Part& part = parts[p];
+        part.postings.assign(kUnits, 0);
+        part.buckets.assign(kUnits, 0);
+        part.lastLength.assign(kUnits, -1);
+        std::vector<std::uint32_t> best;
         for (std::size_t r = first; r < last; ++r) {
             const std::uint32_t k = titlesByLength[r];
-            for (const Entry& unit : UnitsOf(k)) postings_[next[unit.title]++] = {unit.signature, k, unit.length, unit.position};
+            const std::size_t prefix = prefixBegin_[r + 1] - prefixBegin_[r];
+            prefixCount_[r] = 0;
+            if (prefix == 0) continue;
+            const std::int32_t length = titles.Length(k);
+            SmallestRanks(titles[k], rank, prefix, best);
+            // Equal units sit together in rank order, so comparing with the previous token is
+            // enough to keep each unit once.
+            PrefixUnit* out = prefixUnits_.get() + prefixBegin_[r];
+            std::uint16_t count = 0;
+            for (std::size_t t = 0; t < prefix; ++t) {
+                if (t > 0 && best[t] == best[t - 1]) continue;
+                const char16_t unit = unitOfRank[best[t]];
+                out[count++] = {unit, static_cast<std::uint16_t>(t)};
+                ++part.postings[unit];
+                if (part.lastLength[unit] != length) {
+                    part.lastLength[unit] = length;
+                    ++part.buckets[unit];
+                }
+            }
+            prefixCount_[r] = count;
         }
     });
 
-    // Buckets by ranges of units holding about equal shares of the postings, one per thread.
-    std::vector<std::size_t> firstUnit(partCount + 1, 0x10000);
-    for (std::size_t p = 0; p < partCount; ++p) {
-        firstUnit[p] = static_cast<std::size_t>(
-            std::lower_bound(unitBegin.begin(), unitBegin.end() - 1, postings_.size() * p / partCount) - unitBegin.begin());
+    // The postings and buckets by unit, then by range, turning the counts into positions.
+    bucketOffsets_.assign(kUnits + 1, 0);
+    std::uint32_t postings = 0;
+    std::uint32_t buckets = 0;
+    for (std::size_t unit = 0; unit < kUnits; ++unit) {
+        bucketOffsets_[unit] = buckets;
+        for (Part& part : parts) {
+            const std::uint32_t unitPostings = part.postings[unit];
+            const std::uint32_t unitBuckets = part.buckets[unit];
+            part.postings[unit] = postings;
+            part.buckets[unit] = buckets;
+            postings += unitPostings;
+            buckets += unitBuckets;
+        }
     }
-    std::vector<std::vector<Bucket>> partBuckets(partCount);
-    std::vector<std::vector<std::size_t>> partOffsets(partCount);
-    ForEachRange(partCount, partCount, [&](std::size_t, std::size_t first, std::size_t last) {
-        for (std::size_t p = first; p < last; ++p) {
-            std::vector<Bucket>& buckets = partBuckets[p];
-            for (std::size_t unit = firstUnit[p]; unit < firstUnit[p + 1]; ++unit) {
-                partOffsets[p].push_back(buckets.size());
-                for (std::size_t q = unitBegin[unit]; q < unitBegin[unit + 1]; ++q) {
-                    if (q == unitBegin[unit] || postings_[q].length != postings_[q - 1].length) {
-                        buckets.push_back({q, q, postings_[q].length});
-                    }
-                    buckets.back().end = q + 1;
+    bucketOffsets_[kUnits] = buckets;
+    postingTitles_ = std::make_unique_for_overwrite<std::uint32_t[]>(postings);
+    postingPositions_ = std::make_unique_for_overwrite<std::uint8_t[]>(postings);
+    bucketBegins_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{buckets} + 1);
+    bucketLengths_ = std::make_unique_for_overwrite<std::uint16_t[]>(buckets);
+    bucketBegins_[buckets] = postings;
+
+    // Each range fills in its postings and buckets, in the same order as it counted them.
+    forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
+        Part& part = parts[p];
+        part.lastLength.assign(kUnits, -1);
+        for (std::size_t r = first; r < last; ++r) {
+            const std::uint32_t k = titlesByLength[r];
+            const std::int32_t length = titles.Length(k);
+            for (const PrefixUnit& unit : std::span(prefixUnits_.get() + prefixBegin_[r], prefixCount_[r])) {
+                if (part.lastLength[unit.unit] != length) {
+                    part.lastLength[unit.unit] = length;
+                    const std::uint32_t b = part.buckets[unit.unit]++;
+                    bucketBegins_[b] = part.postings[unit.unit];
+                    bucketLengths_[b] = static_cast<std::uint16_t>(length);
                 }
+                const std::uint32_t at = part.postings[unit.unit]++;
+                postingTitles_[at] = k;
+                postingPositions_[at] = static_cast<std::uint8_t>(std::min<std::uint16_t>(unit.position, 255));
             }
         }
     });
-    bucketOffsets_.reserve(0x10001);
-    for (std::size_t p = 0; p < partCount; ++p) {
-        for (const std::size_t offset : partOffsets[p]) bucketOffsets_.push_back(buckets_.size() + offset);
-        buckets_.insert(buckets_.end(), partBuckets[p].begin(), partBuckets[p].end());
-    }
-    bucketOffsets_.push_back(buckets_.size());
 }
 
 }  // namespace quenfold

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "similarity/FoldedTitles.h"
@@ -16,7 +18,8 @@ namespace quenfold {
 //
 // Every unit occurrence is a token; the r-th occurrence of unit u is the token (u, r), so the
 // multiset intersection of two titles is the set intersection of their tokens. Tokens are
-// ordered by the number of titles holding their unit, rarest first (ties by unit, then r).
+// ordered by how often their unit occurs in the list, rarest first (ties by unit, then r);
+// any fixed order would do, and this one keeps the lists under each unit short.
 // Let M = max(lenA, lenB) and kmax(M) the distance limit. A pair within the limit has bag
 // distance at most kmax(M) (see CachedScorer.cpp), so o = |A ∩ B| >= M - kmax(M), which is
 // at least 1 whenever a score of 0 does not reach the threshold. Then the first common token
@@ -36,56 +39,69 @@ namespace quenfold {
 // if it could reach the threshold, passes this test at its first meeting and is examined
 // there. The titles under a unit are grouped by length, so a probe skips whole lengths
 // that the length bound |lenA - lenB| <= kmax or the position test rules out.
+//
+// The index is laid out for the walks that read it at random, turn after turn: postings as
+// plain arrays of 32-bit title numbers and 8-bit positions, bucket bounds as 32-bit offsets
+// with the lengths apart, and signatures by title, so that on lists of tens of thousands of
+// titles what a walk touches stays in a core's own cache.
 class CandidateIndex {
 public:
-    // One indexed title under a unit: its signature (TitleSignature), the title, its length,
-    // and the position of the unit's first token in the title's token order.
-    struct Entry {
-        std::uint64_t signature;
-        std::uint32_t title;
-        std::uint16_t length;
+    // A unit of a title's prefix, with the position of its first token in the title's token
+    // order.
+    struct PrefixUnit {
+        char16_t unit;
         std::uint16_t position;
     };
 
     // Builds the index, sharing the work among `threads` threads. kmaxByLength[M] is
-    // MaxDistanceReaching(threshold, M) for M = 0 .. titles.MaxLength().
+    // MaxDistanceReaching(threshold, M) for M = 0 .. titles.MaxLength(). Lists whose units
+    // cannot be numbered in 32 bits get an index that narrows nothing (every title unfiltered).
     CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, unsigned threads = 1);
 
-    // Returns the units title k is indexed under, in token order (empty when unfiltered),
-    // each with the position of its first token.
-    std::span<const Entry> UnitsOf(std::size_t k) const {
-        return {titleUnits_.data() + titleOffsets_[k], titleOffsets_[k + 1] - titleOffsets_[k]};
+    // Returns the units title k is indexed under, in token order (empty when unfiltered).
+    std::span<const PrefixUnit> UnitsOf(std::size_t k) const {
+        const std::uint32_t r = order_[k];
+        return {prefixUnits_.get() + prefixBegin_[r], prefixCount_[r]};
     }
 
     // Returns whether title k's prefix covers it all, so the index cannot exclude a partner.
     bool Unfiltered(std::size_t k) const { return unfilteredFlag_[k] != 0; }
 
-    // The titles of one length under one unit: postings [begin, end), ascending by title.
-    struct Bucket {
-        std::size_t begin;
-        std::size_t end;
-        std::int32_t length;
-    };
-
-    // Returns the buckets of the unit, by ascending length.
-    std::span<const Bucket> BucketsOf(char16_t unit) const {
-        return {buckets_.data() + bucketOffsets_[unit], bucketOffsets_[unit + 1u] - bucketOffsets_[unit]};
+    // Returns the buckets of the unit, [first, last), by ascending length. Each bucket holds
+    // the titles of one length under the unit, postings [BucketBegin(b), BucketBegin(b + 1)),
+    // descending by title, so that a turn reads the titles after its own first.
+    std::pair<std::uint32_t, std::uint32_t> BucketsOf(char16_t unit) const {
+        return {bucketOffsets_[unit], bucketOffsets_[unit + 1u]};
     }
+    std::int32_t BucketLength(std::uint32_t b) const { return bucketLengths_[b]; }
+    std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
 
-    // Returns posting p (an index from a Bucket).
-    const Entry& Posting(std::size_t p) const { return postings_[p]; }
+    // Returns the title of posting p.
+    std::uint32_t PostingTitle(std::uint32_t p) const { return postingTitles_[p]; }
+    // Returns the position of the posting's unit in its title's token order, capped at 255
+    // (a cap never rules out a pair: positions are only compared as upper bounds).
+    std::int32_t PostingPosition(std::uint32_t p) const { return postingPositions_[p]; }
+
+    // Returns title k's TitleSignature.
+    std::uint64_t Signature(std::size_t k) const { return signatures_[k]; }
 
     // Returns the unfiltered titles, ascending.
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
 
 private:
-    std::vector<Entry> titleUnits_;  // here `title` holds the unit
-    std::vector<std::size_t> titleOffsets_;
+    // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
+    std::unique_ptr<PrefixUnit[]> prefixUnits_;
+    std::vector<std::uint32_t> order_;         // per title: its place in length order
+    std::vector<std::uint32_t> prefixBegin_;   // by place: where the title's prefix units start
+    std::vector<std::uint16_t> prefixCount_;   // by place: how many there are
     std::vector<char> unfilteredFlag_;
-    std::vector<Entry> postings_;              // by unit, then length, then title
-    std::vector<Bucket> buckets_;
-    std::vector<std::size_t> bucketOffsets_;  // per unit, 65537 entries
     std::vector<std::uint32_t> unfiltered_;
+    std::unique_ptr<std::uint64_t[]> signatures_;
+    std::unique_ptr<std::uint32_t[]> postingTitles_;   // by unit, then length, then title descending
+    std::unique_ptr<std::uint8_t[]> postingPositions_;
+    std::unique_ptr<std::uint32_t[]> bucketBegins_;    // one more than the buckets: the end
+    std::unique_ptr<std::uint16_t[]> bucketLengths_;
+    std::vector<std::uint32_t> bucketOffsets_;         // per unit, 65537 entries
 };
 
 // One thread's walk through the index, turn after turn, with title indices ascending.
@@ -94,48 +110,42 @@ public:
     // Prepares for a list of `titles` titles.
     explicit CandidateWalker(std::size_t titles) : seen_(titles, 0) {}
 
-    // Finds the postings a walk for title i (of length `length`) visits and returns how many
-    // there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
+    // Finds the postings a walk for title i (of length `length`) visits and returns about how
+    // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
     // titles passed to Prepare never decrease; kmaxByLength is the one the index was built with.
     std::size_t Prepare(const CandidateIndex& index, const std::vector<std::int32_t>& kmaxByLength, std::size_t i,
                         std::int32_t length) {
         ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
         const auto kmaxOf = [&](std::int32_t m) { return kmaxByLength[static_cast<std::size_t>(m)]; };
-        std::size_t visits = 0;
-        for (const CandidateIndex::Entry& probe : index.UnitsOf(i)) {
+        const std::int32_t shortest = length - kmaxOf(length);
+        std::size_t postings = 0;
+        for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
             const std::int32_t probeRest = length - probe.position;
-            const auto buckets = index.BucketsOf(static_cast<char16_t>(probe.title));
-            const std::int32_t shortest = length - kmaxOf(length);
-            auto bucket = std::lower_bound(buckets.begin(), buckets.end(), shortest,
-                                           [](const CandidateIndex::Bucket& b, std::int32_t l) { return b.length < l; });
-            for (; bucket != buckets.end(); ++bucket) {
-                const std::int32_t other = bucket->length;
+            auto [bucket, lastBucket] = index.BucketsOf(probe.unit);
+            // A unit has a bucket for each length it is found at, a few dozen at most in
+            // practice: a linear search reads them in one or two cache lines.
+            while (bucket != lastBucket && index.BucketLength(bucket) < shortest) ++bucket;
+            for (; bucket != lastBucket; ++bucket) {
+                const std::int32_t other = index.BucketLength(bucket);
                 const std::int32_t maxLen = std::max(length, other);
                 const std::int32_t needed = maxLen - kmaxOf(maxLen);  // least overlap
                 // Past here longer titles need more overlap than the probe has left
                 // (length - kmax never falls as the length grows).
                 if (other > length && needed > probeRest) break;
                 if (needed > probeRest || std::abs(length - other) > kmaxOf(maxLen)) continue;
-                // The first posting of a title after i (titles ascend within a bucket).
-                std::size_t first = bucket->begin;
-                std::size_t last = bucket->end;
-                while (first < last) {
-                    const std::size_t middle = first + (last - first) / 2;
-                    if (index.Posting(middle).title <= i) {
-                        first = middle + 1;
-                    } else {
-                        last = middle;
-                    }
-                }
-                if (first == bucket->end) continue;
-                ranges_.push_back({first, bucket->end, other - needed, kmaxOf(maxLen)});
-                visits += bucket->end - first;
+                const std::uint32_t begin = index.BucketBegin(bucket);
+                const std::uint32_t end = index.BucketBegin(bucket + 1);
+                ranges_.push_back({begin, end, other - needed, kmaxOf(maxLen)});
+                postings += end - begin;
             }
         }
         const auto unfiltered = index.UnfilteredTitles();
         while (unfilteredCursor_ < unfiltered.size() && unfiltered[unfilteredCursor_] <= i) ++unfilteredCursor_;
-        return visits + unfiltered.size() - unfilteredCursor_;
+        // The walk stops at the first title up to i in each range; finding where would cost a
+        // search per range, so the count is estimated from the share of titles after i.
+        const double after = static_cast<double>(seen_.size() - i - 1) / static_cast<double>(seen_.size());
+        return static_cast<std::size_t>(static_cast<double>(postings) * after) + unfiltered.size() - unfilteredCursor_;
     }
 
     // Calls visit(k) once for every title k after i that the index leaves as a candidate for
@@ -146,17 +156,17 @@ public:
     void Walk(const CandidateIndex& index, std::size_t i, std::uint64_t signature, Visit&& visit) {
         const auto stamp = static_cast<std::uint32_t>(i + 1);
         for (const Range& range : ranges_) {
-            for (std::size_t p = range.begin; p < range.end; ++p) {
-                const CandidateIndex::Entry& entry = index.Posting(p);
-                if (entry.position > range.lastPosition) continue;
+            // Titles descend within a range: those after i come first.
+            for (std::uint32_t p = range.begin; p < range.end; ++p) {
+                const std::uint32_t title = index.PostingTitle(p);
+                if (title <= i) break;
+                if (index.PostingPosition(p) > range.lastPosition) continue;
                 // Units one title has and the other lacks, as far as the signatures tell.
-                if (CountBits(signature & ~entry.signature) > range.kmax ||
-                    CountBits(entry.signature & ~signature) > range.kmax) {
-                    continue;
-                }
-                if (seen_[entry.title] == stamp) continue;
-                seen_[entry.title] = stamp;
-                visit(entry.title);
+                const std::uint64_t other = index.Signature(title);
+                if (CountBits(signature & ~other) > range.kmax || CountBits(other & ~signature) > range.kmax) continue;
+                if (seen_[title] == stamp) continue;
+                seen_[title] = stamp;
+                visit(title);
             }
         }
         const auto unfiltered = index.UnfilteredTitles();
@@ -166,8 +176,8 @@ public:
 private:
     // Postings [begin, end) to visit, of titles whose unit may sit at most at lastPosition.
     struct Range {
-        std::size_t begin;
-        std::size_t end;
+        std::uint32_t begin;
+        std::uint32_t end;
         std::int32_t lastPosition;
         std::int32_t kmax;  // the distance limit of every pair in the range
     };

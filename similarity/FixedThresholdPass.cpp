@@ -63,10 +63,15 @@ public:
     // Fills `hits` with the titles after i, present in the state, that title i reaches.
     void Turn(const PassState& state, const TitleList& titles, std::size_t i, std::vector<Hit>& hits) {
         hits.clear();
-        scorer_.Reset(titles[i]);
+        // Many turns compare with no title at all: the scorer is set up at the first.
+        bool scorerReady = false;
         const std::int32_t length = state.folded.Length(i);
         const auto consider = [&](std::uint32_t later) {
             if (IsRemoved(state.removed, later)) return;
+            if (!scorerReady) {
+                scorer_.Reset(titles[i]);
+                scorerReady = true;
+            }
             ++comparisons;
             const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
             const std::int32_t d =

@@ -7,19 +7,19 @@
 
 namespace quenfold {
 
-FoldedTitles::FoldedTitles(const TitleList& titles, unsigned threads) {
+FoldedTitles::FoldedTitles(const TitleList& titles, unsigned threads) : count_(titles.size()) {
     offsets_.reserve(titles.size() + 1);
     offsets_.push_back(0);
     for (const Title& title : titles) {
         offsets_.push_back(offsets_.back() + title.size());
         maxLength_ = std::max(maxLength_, static_cast<std::int32_t>(title.size()));
     }
-    units_.resize(offsets_.back());
-    sketches_.resize(titles.size());
+    units_ = std::make_unique_for_overwrite<char16_t[]>(offsets_.back());
+    sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
     const std::size_t parts = std::min<std::size_t>(threads, titles.size() / 4096 + 1);
     ForEachRange(titles.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
-            char16_t* out = units_.data() + offsets_[k];
+            char16_t* out = units_.get() + offsets_[k];
             for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);
             sketches_[k] = SketchOf((*this)[k]);
         }

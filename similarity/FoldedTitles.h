@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "similarity/Title.h"
@@ -18,11 +19,11 @@ public:
     explicit FoldedTitles(const TitleList& titles, unsigned threads = 1);
 
     // Returns the number of titles.
-    std::size_t size() const { return sketches_.size(); }
+    std::size_t size() const { return count_; }
 
     // Returns the folded title k. Precondition: k < size().
     TitleView operator[](std::size_t k) const {
-        return TitleView(units_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]);
+        return TitleView(units_.get() + offsets_[k], offsets_[k + 1] - offsets_[k]);
     }
 
     // Returns the length of title k in code units.
@@ -31,13 +32,18 @@ public:
     // Returns the sketch of title k.
     const TitleSketch& Sketch(std::size_t k) const { return sketches_[k]; }
 
+    // Returns the number of code units of all titles together.
+    std::size_t Units() const { return offsets_.back(); }
+
     // Returns the length of the longest title (0 for an empty list).
     std::int32_t MaxLength() const { return maxLength_; }
 
 private:
-    std::u16string units_;
+    // Written once by the threads that fold, so neither zeroed first nor grown.
+    std::size_t count_ = 0;
+    std::unique_ptr<char16_t[]> units_;
     std::vector<std::size_t> offsets_;
-    std::vector<TitleSketch> sketches_;
+    std::unique_ptr<TitleSketch[]> sketches_;
     std::int32_t maxLength_ = 0;
 };
 

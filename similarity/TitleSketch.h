@@ -16,14 +16,15 @@ namespace quenfold {
 // A fixed-size summary of a title's multiset of code units, from which a lower bound of the
 // bag distance of two titles follows in a few instructions: the signature (which units
 // occur, hashed to 64 bits) and the counts of units hashed to 32 buckets (saturating at 255).
+// Trivial, so that an array of sketches is not cleared before they are computed.
 struct TitleSketch {
-    std::uint64_t signature = 0;
-    alignas(16) std::array<std::uint8_t, 32> counts{};
+    std::uint64_t signature;
+    alignas(16) std::array<std::uint8_t, 32> counts;
 };
 
 // Returns the sketch of a title.
 inline TitleSketch SketchOf(TitleView title) {
-    TitleSketch sketch;
+    TitleSketch sketch{};
     sketch.signature = TitleSignature(title);
     for (const char16_t unit : title) {
         std::uint8_t& count = sketch.counts[(static_cast<std::uint32_t>(unit) * 0x85EBCA6Bu) >> 27];
