@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "similarity/ParallelRanges.h"
-
 namespace quenfold {
 
 namespace {
@@ -40,16 +38,25 @@ void SmallestRanks(TitleView title, const std::vector<std::uint32_t>& rank, std:
 
 }  // namespace
 
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength) {
+    WorkTeam alone(1);
+    Build(titles, kmaxByLength, alone);
+}
+
 CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength,
-                               unsigned threads) {
+                               WorkTeam& team) {
+    Build(titles, kmaxByLength, team);
+}
+
+void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team) {
     const std::size_t n = titles.size();
     const std::vector<std::int32_t>& limits = kmaxByLength;
-    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 1024));
+    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
 
     // How often each unit occurs in the list, then each unit's rank, rarest first.
     signatures_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     std::vector<std::vector<std::uint32_t>> partCounts(partCount);
-    ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    team.ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t>& counts = partCounts[part];
         counts.assign(kUnits, 0);
         for (std::size_t k = begin; k < end; ++k) {
@@ -146,7 +153,7 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std
         }
     }
     const auto forEachPart = [&](auto&& work) {
-        ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
+        team.ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
             work(p, rangeBegin[p], rangeBegin[p + 1]);
         });
     };

@@ -10,6 +10,7 @@
 
 #include "similarity/FoldedTitles.h"
 #include "similarity/TitleSignature.h"
+#include "similarity/WorkTeam.h"
 
 namespace quenfold {
 
@@ -53,10 +54,11 @@ public:
         std::uint16_t position;
     };
 
-    // Builds the index, sharing the work among `threads` threads. kmaxByLength[M] is
+    // Builds the index, on the calling thread or shared among a team. kmaxByLength[M] is
     // MaxDistanceReaching(threshold, M) for M = 0 .. titles.MaxLength(). Lists whose units
     // cannot be numbered in 32 bits get an index that narrows nothing (every title unfiltered).
-    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, unsigned threads = 1);
+    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength);
+    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team);
 
     // Returns the units title k is indexed under, in token order (empty when unfiltered).
     std::span<const PrefixUnit> UnitsOf(std::size_t k) const {
@@ -89,6 +91,8 @@ public:
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
 
 private:
+    void Build(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team);
+
     // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
     std::unique_ptr<PrefixUnit[]> prefixUnits_;
     std::vector<std::uint32_t> order_;         // per title: its place in length order

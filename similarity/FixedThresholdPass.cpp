@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <thread>
 
 #include "similarity/CachedScorer.h"
 #include "similarity/CandidateIndex.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/WorkTeam.h"
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
 // the outcome of a turn does not depend on the order its candidates are visited, and title k
@@ -117,7 +116,9 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // than the turns themselves.
     constexpr std::size_t kMinTitlesForThreads = 4096;
     const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
-    const FoldedTitles folded(titles, threads);
+    // One team for the whole pass: its helpers stay on their cores from one step to the next.
+    WorkTeam team(threads);
+    const FoldedTitles folded(titles, team);
     PassState state{folded, {}, std::nullopt, options.search, RemovedMarks(n), {}};
     for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
         state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
@@ -128,7 +129,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
 
     PassResult result;
     if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
-        state.index.emplace(folded, state.kmaxByLength, threads);
+        state.index.emplace(folded, state.kmaxByLength, team);
     }
     std::vector<Worker> workers;
     workers.reserve(threads);
@@ -208,33 +209,6 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         }
     };
 
-    std::barrier sync(static_cast<std::ptrdiff_t>(threads));
-    std::vector<std::thread> helpers;
-    bool stopping = false;
-    // Stops and joins the helper threads on every way out, a failure included; they are
-    // waiting for the next block whenever the calling thread is outside a block.
-    struct Stopper {
-        bool& stopping;
-        std::barrier<>& sync;
-        std::vector<std::thread>& helpers;
-        ~Stopper() {
-            if (helpers.empty()) return;
-            stopping = true;
-            sync.arrive_and_wait();
-            for (std::thread& helper : helpers) helper.join();
-        }
-    } stopper{stopping, sync, helpers};
-    for (unsigned t = 1; t < threads; ++t) {
-        helpers.emplace_back([&, t] {
-            for (;;) {
-                sync.arrive_and_wait();
-                if (stopping) return;
-                runTurns(workers[t], false);
-                sync.arrive_and_wait();
-            }
-        });
-    }
-
     std::size_t removedAtCompaction = 0;
     // Blocks only bound the hits kept at once and space out the compactions of `present`;
     // turns are settled as they finish, so a block's size barely changes the work done.
@@ -249,9 +223,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         }
         for (std::size_t t = 0; t < size; ++t) done[t].store(0, std::memory_order_relaxed);
         nextTurn.store(blockBegin, std::memory_order_relaxed);
-        if (!helpers.empty()) sync.arrive_and_wait();
-        runTurns(workers[0], true);
-        if (!helpers.empty()) sync.arrive_and_wait();
+        team.Run([&](unsigned member) { runTurns(workers[member], member == 0); });
         for (Worker& worker : workers) {
             if (worker.failure) std::rethrow_exception(worker.failure);
         }

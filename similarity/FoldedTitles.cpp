@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
-#include "similarity/ParallelRanges.h"
 #include "similarity/SimilarityRatio.h"
 
 namespace quenfold {
 
-FoldedTitles::FoldedTitles(const TitleList& titles, unsigned threads) : count_(titles.size()) {
+FoldedTitles::FoldedTitles(const TitleList& titles) : count_(titles.size()) {
+    WorkTeam alone(1);
+    Fold(titles, alone);
+}
+
+FoldedTitles::FoldedTitles(const TitleList& titles, WorkTeam& team) : count_(titles.size()) { Fold(titles, team); }
+
+void FoldedTitles::Fold(const TitleList& titles, WorkTeam& team) {
     offsets_.reserve(titles.size() + 1);
     offsets_.push_back(0);
     for (const Title& title : titles) {
@@ -16,8 +22,8 @@ FoldedTitles::FoldedTitles(const TitleList& titles, unsigned threads) : count_(t
     }
     units_ = std::make_unique_for_overwrite<char16_t[]>(offsets_.back());
     sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
-    const std::size_t parts = std::min<std::size_t>(threads, titles.size() / 4096 + 1);
-    ForEachRange(titles.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+    const std::size_t parts = std::min<std::size_t>(team.size(), titles.size() / 4096 + 1);
+    team.ForEachRange(titles.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             char16_t* out = units_.get() + offsets_[k];
             for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);

@@ -7,6 +7,7 @@
 
 #include "similarity/Title.h"
 #include "similarity/TitleSketch.h"
+#include "similarity/WorkTeam.h"
 
 namespace quenfold {
 
@@ -14,9 +15,10 @@ namespace quenfold {
 // in one block of memory, with each title's sketch.
 class FoldedTitles {
 public:
-    // Folds every title of the list, sharing the work among `threads` threads. Throws
+    // Folds every title of the list, on the calling thread or shared among a team. Throws
     // std::bad_alloc when out of memory.
-    explicit FoldedTitles(const TitleList& titles, unsigned threads = 1);
+    explicit FoldedTitles(const TitleList& titles);
+    FoldedTitles(const TitleList& titles, WorkTeam& team);
 
     // Returns the number of titles.
     std::size_t size() const { return count_; }
@@ -39,6 +41,8 @@ public:
     std::int32_t MaxLength() const { return maxLength_; }
 
 private:
+    void Fold(const TitleList& titles, WorkTeam& team);
+
     // Written once by the threads that fold, so neither zeroed first nor grown.
     std::size_t count_ = 0;
     std::unique_ptr<char16_t[]> units_;

@@ -1,0 +1,96 @@
+#include "similarity/WorkTeam.h"
+
+#include <climits>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace quenfold {
+
+WorkTeam::WorkTeam(unsigned threads) {
+    const unsigned helpers = threads > 1 ? threads - 1 : 0;
+    failures_.resize(helpers + 1);
+    helpers_.reserve(helpers);
+#if defined(__linux__)
+    cpu_set_t allowed;
+    const bool canPlace = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+#endif
+    try {
+        for (unsigned member = 1; member <= helpers; ++member) {
+#if defined(__linux__)
+            helpers_.emplace_back([this, member, allowed, canPlace] {
+                // Once moved, the helper may go wherever the system sends it again.
+                while (placed_.load(std::memory_order_acquire) < member) std::this_thread::yield();
+                if (canPlace) sched_setaffinity(0, sizeof allowed, &allowed);
+                Serve(member);
+            });
+            if (canPlace) {
+                // Only a hint: where it cannot be followed, the helper starts where it is.
+                cpu_set_t away = allowed;
+                const int here = sched_getcpu();
+                if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &away);
+                if (CPU_COUNT(&away) > 0) pthread_setaffinity_np(helpers_.back().native_handle(), sizeof away, &away);
+            }
+#else
+            helpers_.emplace_back([this, member] {
+                while (placed_.load(std::memory_order_acquire) < member) std::this_thread::yield();
+                Serve(member);
+            });
+#endif
+            placed_.store(member, std::memory_order_release);
+        }
+    } catch (...) {
+        stopping_.store(true, std::memory_order_release);
+        placed_.store(UINT_MAX, std::memory_order_release);
+        for (std::thread& helper : helpers_) helper.join();
+        throw;
+    }
+}
+
+WorkTeam::~WorkTeam() {
+    stopping_.store(true, std::memory_order_release);
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void WorkTeam::Run(const std::function<void(unsigned member)>& job) {
+    if (helpers_.empty()) {
+        job(0);
+        return;
+    }
+    job_ = &job;
+    for (std::exception_ptr& failure : failures_) failure = nullptr;
+    finished_.store(0, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    try {
+        job(0);
+    } catch (...) {
+        failures_[0] = std::current_exception();
+    }
+    while (finished_.load(std::memory_order_acquire) < helpers_.size()) std::this_thread::yield();
+    job_ = nullptr;
+    for (const std::exception_ptr& failure : failures_) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+void WorkTeam::Serve(unsigned member) {
+    std::uint64_t seen = 0;
+    for (;;) {
+        std::uint64_t current = 0;
+        while ((current = generation_.load(std::memory_order_acquire)) == seen) {
+            if (stopping_.load(std::memory_order_acquire)) return;
+            std::this_thread::yield();
+        }
+        seen = current;
+        try {
+            (*job_)(member);
+        } catch (...) {
+            failures_[member] = std::current_exception();
+        }
+        finished_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+}  // namespace quenfold

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace quenfold {
+
+// A fixed team of threads that carry out jobs together: the calling thread (member 0) and
+// helpers started once, kept for the team's whole life.
+//
+// Between jobs the helpers wait by spinning (yielding the core), not by sleeping, and each new
+// helper is started away from the calling thread's core where the system allows: a thread that
+// starts, or wakes, on the core of the thread that made or woke it may share that core with it
+// for milliseconds before the system spreads them, which on jobs of a few milliseconds loses
+// most of what a second core brings. A team meant for a burst of work: its helpers keep their
+// cores busy until it is destroyed.
+class WorkTeam {
+public:
+    // Starts a team of `threads` members (0 counts as 1). Throws std::system_error when a
+    // thread cannot be started.
+    explicit WorkTeam(unsigned threads);
+    ~WorkTeam();
+    WorkTeam(const WorkTeam&) = delete;
+    WorkTeam& operator=(const WorkTeam&) = delete;
+
+    // Returns the number of members, the calling thread included.
+    unsigned size() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+    // Calls job(member) on every member at once, member 0 on the calling thread, and returns
+    // when all are done. A failure of any member is rethrown here (the first by member order).
+    // Precondition: not called from inside a job.
+    void Run(const std::function<void(unsigned member)>& job);
+
+    // Splits [0, n) into `parts` consecutive ranges (at most size(), at least 1) and calls
+    // work(part, begin, end) for each, part p on member p.
+    template <typename Work>
+    void ForEachRange(std::size_t n, std::size_t parts, Work&& work) {
+        parts = parts < 1 ? 1 : (parts > size() ? size() : parts);
+        if (parts == 1) {
+            work(std::size_t{0}, std::size_t{0}, n);
+            return;
+        }
+        Run([&](unsigned member) {
+            if (member < parts) work(std::size_t{member}, n * member / parts, n * (member + 1) / parts);
+        });
+    }
+
+private:
+    void Serve(unsigned member);
+
+    std::vector<std::thread> helpers_;
+    const std::function<void(unsigned)>* job_ = nullptr;
+    std::vector<std::exception_ptr> failures_;
+    // Each on a cache line of its own: the helpers read the first while the second is counted.
+    alignas(64) std::atomic<std::uint64_t> generation_{0};  // raised to start a job
+    alignas(64) std::atomic<unsigned> finished_{0};         // helpers done with the current job
+    std::atomic<bool> stopping_{false};
+    std::atomic<unsigned> placed_{0};  // helpers moved off the calling thread's core
+};
+
+}  // namespace quenfold

@@ -1,0 +1,78 @@
+#include "similarity/WorkTeam.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenfold {
+namespace {
+
+TEST(WorkTeam, EveryMemberRunsEachJobOnceMemberZeroOnTheCaller) {
+    for (const unsigned threads : {0u, 1u, 2u, 3u}) {
+        WorkTeam team(threads);
+        const unsigned size = threads == 0 ? 1 : threads;
+        ASSERT_EQ(team.size(), size);
+        // Jobs back to back: a helper that missed a job, or ran one twice, shows in the counts.
+        std::vector<std::atomic<unsigned>> runs(size);
+        std::vector<std::thread::id> runners(size);
+        for (int job = 0; job < 500; ++job) {
+            team.Run([&](unsigned member) {
+                runs[member].fetch_add(1);
+                runners[member] = std::this_thread::get_id();
+            });
+            for (unsigned member = 0; member < size; ++member) {
+                ASSERT_EQ(runs[member].load(), static_cast<unsigned>(job) + 1) << "threads " << threads;
+            }
+        }
+        EXPECT_EQ(runners[0], std::this_thread::get_id());
+        for (unsigned member = 1; member < size; ++member) EXPECT_NE(runners[member], std::this_thread::get_id());
+    }
+}
+
+TEST(WorkTeam, FailuresComeBackFirstByMemberAndTheTeamCarriesOn) {
+    WorkTeam team(3);
+    const auto failing = [&](std::vector<unsigned> failers) {
+        try {
+            team.Run([&](unsigned member) {
+                for (const unsigned failer : failers) {
+                    if (member == failer) throw std::runtime_error("member " + std::to_string(member));
+                }
+            });
+        } catch (const std::runtime_error& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(failing({2}), "member 2");
+    EXPECT_EQ(failing({0}), "member 0");
+    EXPECT_EQ(failing({2, 1}), "member 1");
+    EXPECT_EQ(failing({}), "none");
+}
+
+TEST(WorkTeam, RangesCoverEveryIndexOnceInOrder) {
+    WorkTeam team(2);
+    for (const std::size_t parts : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+            std::vector<int> covered(n, 0);
+            std::vector<std::pair<std::size_t, std::size_t>> ranges(2, {1, 0});
+            team.ForEachRange(n, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+                ranges[part] = {begin, end};
+                for (std::size_t k = begin; k < end; ++k) ++covered[k];
+            });
+            EXPECT_EQ(covered, std::vector<int>(n, 1)) << "parts " << parts << ", n " << n;
+            const std::size_t used = parts < 1 ? 1 : (parts > 2 ? 2 : parts);
+            EXPECT_EQ(ranges[0].first, 0u);
+            EXPECT_EQ(ranges[used - 1].second, n);
+            if (used == 2) {
+                EXPECT_EQ(ranges[0].second, ranges[1].first);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenfold
