@@ -11,7 +11,7 @@ constexpr std::size_t kUnits = 0x10000;
 
 // Fills `best` with the `count` smallest ranks of the title's units, ascending.
 // Precondition: count <= title.size().
-void SmallestRanks(TitleView title, const std::vector<std::uint32_t>& rank, std::size_t count,
+void SmallestRanks(TitleView title, const std::vector<std::uint16_t>& rank, std::size_t count,
                    std::vector<std::uint32_t>& best) {
     best.clear();
     if (count > 32) {
@@ -64,22 +64,20 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
             for (const char16_t unit : titles[k]) ++counts[unit];
         }
     });
-    std::vector<std::uint64_t> occurrences(kUnits, 0);
-    for (const std::vector<std::uint32_t>& counts : partCounts) {
-        for (std::size_t unit = 0; unit < kUnits; ++unit) occurrences[unit] += counts[unit];
-    }
-    // Only units that occur get a rank; no title holds the others.
+    // Only units that occur get a rank; no title holds the others. From here on units are
+    // known by their ranks, 0 .. ranks - 1, which keeps every table by unit as small as the
+    // set of units the list uses.
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
-        if (occurrences[unit] != 0) keys.push_back((occurrences[unit] << 16) | unit);
+        std::uint64_t occurrences = 0;
+        for (const std::vector<std::uint32_t>& counts : partCounts) occurrences += counts[unit];
+        if (occurrences != 0) keys.push_back((occurrences << 16) | unit);
     }
+    partCounts = {};
     std::sort(keys.begin(), keys.end());
-    std::vector<char16_t> unitOfRank(keys.size());
-    std::vector<std::uint32_t> rank(kUnits, 0);
-    for (std::uint32_t r = 0; r < keys.size(); ++r) {
-        unitOfRank[r] = static_cast<char16_t>(keys[r] & 0xFFFF);
-        rank[keys[r] & 0xFFFF] = r;
-    }
+    const std::size_t ranks = keys.size();
+    std::vector<std::uint16_t> rank(kUnits, 0);
+    for (std::size_t r = 0; r < ranks; ++r) rank[keys[r] & 0xFFFF] = static_cast<std::uint16_t>(r);
 
     // Titles visited by length, then by index descending, so that each unit's postings come
     // out grouped by length with titles descending within a length. Everything built per
@@ -123,7 +121,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
             unfilteredFlag_.assign(n, 1);
             unfiltered_.resize(n);
             std::iota(unfiltered_.begin(), unfiltered_.end(), 0u);
-            bucketOffsets_.assign(kUnits + 1, 0);
+            bucketOffsets_.assign(1, 0);
             return;
         }
     }
@@ -138,7 +136,6 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
         std::vector<std::int32_t> lastLength;  // per unit: the length of its latest bucket
     };
     std::vector<Part> parts(partCount);
-    partCounts = {};
     prefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(room);
     // The ranges hold about equal numbers of units: longer titles take longer.
     std::vector<std::size_t> rangeBegin(partCount + 1, n);
@@ -159,9 +156,9 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     };
     forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
         Part& part = parts[p];
-        part.postings.assign(kUnits, 0);
-        part.buckets.assign(kUnits, 0);
-        part.lastLength.assign(kUnits, -1);
+        part.postings.assign(ranks, 0);
+        part.buckets.assign(ranks, 0);
+        part.lastLength.assign(ranks, -1);
         std::vector<std::uint32_t> best;
         for (std::size_t r = first; r < last; ++r) {
             const std::uint32_t k = titlesByLength[r];
@@ -176,8 +173,8 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
             std::uint16_t count = 0;
             for (std::size_t t = 0; t < prefix; ++t) {
                 if (t > 0 && best[t] == best[t - 1]) continue;
-                const char16_t unit = unitOfRank[best[t]];
-                out[count++] = {unit, static_cast<std::uint16_t>(t)};
+                const std::uint32_t unit = best[t];
+                out[count++] = {static_cast<std::uint16_t>(unit), static_cast<std::uint16_t>(t)};
                 ++part.postings[unit];
                 if (part.lastLength[unit] != length) {
                     part.lastLength[unit] = length;
@@ -189,10 +186,10 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     });
 
     // The postings and buckets by unit, then by range, turning the counts into positions.
-    bucketOffsets_.assign(kUnits + 1, 0);
+    bucketOffsets_.assign(ranks + 1, 0);
     std::uint32_t postings = 0;
     std::uint32_t buckets = 0;
-    for (std::size_t unit = 0; unit < kUnits; ++unit) {
+    for (std::size_t unit = 0; unit < ranks; ++unit) {
         bucketOffsets_[unit] = buckets;
         for (Part& part : parts) {
             const std::uint32_t unitPostings = part.postings[unit];
@@ -203,7 +200,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
             buckets += unitBuckets;
         }
     }
-    bucketOffsets_[kUnits] = buckets;
+    bucketOffsets_[ranks] = buckets;
     postingTitles_ = std::make_unique_for_overwrite<std::uint32_t[]>(postings);
     postingPositions_ = std::make_unique_for_overwrite<std::uint8_t[]>(postings);
     bucketBegins_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{buckets} + 1);
@@ -213,18 +210,18 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     // Each range fills in its postings and buckets, in the same order as it counted them.
     forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
         Part& part = parts[p];
-        part.lastLength.assign(kUnits, -1);
+        part.lastLength.assign(ranks, -1);
         for (std::size_t r = first; r < last; ++r) {
             const std::uint32_t k = titlesByLength[r];
             const std::int32_t length = titles.Length(k);
             for (const PrefixUnit& unit : std::span(prefixUnits_.get() + prefixBegin_[r], prefixCount_[r])) {
-                if (part.lastLength[unit.unit] != length) {
-                    part.lastLength[unit.unit] = length;
-                    const std::uint32_t b = part.buckets[unit.unit]++;
-                    bucketBegins_[b] = part.postings[unit.unit];
+                if (part.lastLength[unit.rank] != length) {
+                    part.lastLength[unit.rank] = length;
+                    const std::uint32_t b = part.buckets[unit.rank]++;
+                    bucketBegins_[b] = part.postings[unit.rank];
                     bucketLengths_[b] = static_cast<std::uint16_t>(length);
                 }
-                const std::uint32_t at = part.postings[unit.unit]++;
+                const std::uint32_t at = part.postings[unit.rank]++;
                 postingTitles_[at] = k;
                 postingPositions_[at] = static_cast<std::uint8_t>(std::min<std::uint16_t>(unit.position, 255));
             }

@@ -47,10 +47,10 @@ namespace quenfold {
 // titles what a walk touches stays in a core's own cache.
 class CandidateIndex {
 public:
-    // A unit of a title's prefix, with the position of its first token in the title's token
-    // order.
+    // A unit of a title's prefix, known by its rank, with the position of its first token in
+    // the title's token order.
     struct PrefixUnit {
-        char16_t unit;
+        std::uint16_t rank;
         std::uint16_t position;
     };
 
@@ -69,11 +69,11 @@ public:
     // Returns whether title k's prefix covers it all, so the index cannot exclude a partner.
     bool Unfiltered(std::size_t k) const { return unfilteredFlag_[k] != 0; }
 
-    // Returns the buckets of the unit, [first, last), by ascending length. Each bucket holds
+    // Returns the buckets of the unit of that rank, [first, last), by ascending length. Each bucket holds
     // the titles of one length under the unit, postings [BucketBegin(b), BucketBegin(b + 1)),
     // descending by title, so that a turn reads the titles after its own first.
-    std::pair<std::uint32_t, std::uint32_t> BucketsOf(char16_t unit) const {
-        return {bucketOffsets_[unit], bucketOffsets_[unit + 1u]};
+    std::pair<std::uint32_t, std::uint32_t> BucketsOf(std::uint16_t rank) const {
+        return {bucketOffsets_[rank], bucketOffsets_[rank + 1u]};
     }
     std::int32_t BucketLength(std::uint32_t b) const { return bucketLengths_[b]; }
     std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<std::uint8_t[]> postingPositions_;
     std::unique_ptr<std::uint32_t[]> bucketBegins_;    // one more than the buckets: the end
     std::unique_ptr<std::uint16_t[]> bucketLengths_;
-    std::vector<std::uint32_t> bucketOffsets_;         // per unit, 65537 entries
+    std::vector<std::uint32_t> bucketOffsets_;         // by rank, one more than the ranks
 };
 
 // One thread's walk through the index, turn after turn, with title indices ascending.
@@ -126,7 +126,7 @@ public:
         std::size_t postings = 0;
         for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
             const std::int32_t probeRest = length - probe.position;
-            auto [bucket, lastBucket] = index.BucketsOf(probe.unit);
+            auto [bucket, lastBucket] = index.BucketsOf(probe.rank);
             // A unit has a bucket for each length it is found at, a few dozen at most in
             // practice: a linear search reads them in one or two cache lines.
             while (bucket != lastBucket && index.BucketLength(bucket) < shortest) ++bucket;
