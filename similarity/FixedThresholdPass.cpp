@@ -186,16 +186,27 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         }
     };
     std::atomic<bool> failed{false};
+    // Turns are claimed a few consecutive ones at a time, so that the threads seldom write to
+    // the same cache lines (the counter, the `done` flags, the hit lists): every line that
+    // moves between cores costs a good part of a microsecond on a busy machine.
+    constexpr std::size_t kTurnsPerClaim = 8;
     auto lastProgress = std::chrono::steady_clock::now();
     const auto runTurns = [&](Worker& worker, bool calling) {
         try {
-            for (std::size_t turns = 1;; ++turns) {
-                const std::size_t i = nextTurn.fetch_add(1, std::memory_order_relaxed);
-                if (i >= blockEnd || failed.load(std::memory_order_relaxed)) break;
-                if (!IsRemoved(state.removed, i)) worker.Turn(state, titles, i, hits[i - blockBegin]);
-                done[i - blockBegin].store(1);
+            for (std::size_t claims = 1;; ++claims) {
+                const std::size_t first = nextTurn.fetch_add(kTurnsPerClaim, std::memory_order_relaxed);
+                if (first >= blockEnd || failed.load(std::memory_order_relaxed)) break;
+                const std::size_t last = std::min(first + kTurnsPerClaim, blockEnd);
+                // A thread whose turns are next in line settles them as it goes; the others
+                // try once their turns are done, so that they rarely read what it writes.
+                const bool next = settledUpTo.load() == first;
+                for (std::size_t i = first; i < last; ++i) {
+                    if (!IsRemoved(state.removed, i)) worker.Turn(state, titles, i, hits[i - blockBegin]);
+                    done[i - blockBegin].store(1);
+                    if (next) trySettle();
+                }
                 trySettle();
-                if (calling && options.progress && turns % 64 == 0) {
+                if (calling && options.progress && claims % 8 == 0) {
                     const auto now = std::chrono::steady_clock::now();
                     if (now - lastProgress >= std::chrono::milliseconds(100)) {
                         lastProgress = now;
