@@ -20,20 +20,22 @@ void SmallestRanks(TitleView title, const std::vector<std::uint16_t>& rank, std:
         best.resize(count);
         return;
     }
-    // A short sorted list that a rank enters only when it is below the largest kept: most
-    // ranks of a title cost one comparison.
+    // A short sorted list, on the stack, that a rank enters only when it is below the
+    // largest kept: most ranks of a title cost one comparison.
+    std::uint32_t kept[32];
+    std::size_t size = 0;
+    const std::uint16_t* const ranks = rank.data();
     for (const char16_t unit : title) {
-        const std::uint32_t r = rank[unit];
-        std::size_t size = best.size();
+        const std::uint32_t r = ranks[unit];
         if (size == count) {
-            if (r >= best.back()) continue;
-            best.pop_back();
+            if (r >= kept[count - 1]) continue;
             --size;
         }
-        best.push_back(r);
-        for (; size > 0 && best[size - 1] > r; --size) best[size] = best[size - 1];
-        best[size] = r;
+        std::size_t at = size++;
+        for (; at > 0 && kept[at - 1] > r; --at) kept[at] = kept[at - 1];
+        kept[at] = r;
     }
+    best.assign(kept, kept + size);
 }
 
 }  // namespace
