@@ -56,13 +56,13 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
 
     // How often each unit occurs in the list, then each unit's rank, rarest first.
-    signatures_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    const auto signatures = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     std::vector<std::vector<std::uint32_t>> partCounts(partCount);
     team.ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t>& counts = partCounts[part];
         counts.assign(kUnits, 0);
         for (std::size_t k = begin; k < end; ++k) {
-            signatures_[k] = titles.Sketch(k).signature;
+            signatures[k] = titles.Sketch(k).signature;
             for (const char16_t unit : titles[k]) ++counts[unit];
         }
     });
@@ -205,6 +205,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     bucketOffsets_[ranks] = buckets;
     postingTitles_ = std::make_unique_for_overwrite<std::uint32_t[]>(postings);
     postingPositions_ = std::make_unique_for_overwrite<std::uint8_t[]>(postings);
+    postingSignatures_ = std::make_unique_for_overwrite<std::uint64_t[]>(postings);
     bucketBegins_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{buckets} + 1);
     bucketLengths_ = std::make_unique_for_overwrite<std::uint16_t[]>(buckets);
     bucketBegins_[buckets] = postings;
@@ -225,6 +226,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
                 }
                 const std::uint32_t at = part.postings[unit.rank]++;
                 postingTitles_[at] = k;
+                postingSignatures_[at] = signatures[k];
                 postingPositions_[at] = static_cast<std::uint8_t>(std::min<std::uint16_t>(unit.position, 255));
             }
         }

@@ -42,9 +42,9 @@ namespace quenfold {
 // that the length bound |lenA - lenB| <= kmax or the position test rules out.
 //
 // The index is laid out for the walks that read it at random, turn after turn: postings as
-// plain arrays of 32-bit title numbers and 8-bit positions, bucket bounds as 32-bit offsets
-// with the lengths apart, and signatures by title, so that on lists of tens of thousands of
-// titles what a walk touches stays in a core's own cache.
+// plain arrays of 32-bit title numbers, 8-bit positions and signatures, bucket bounds as
+// 32-bit offsets with the lengths apart, and units by dense ranks, so that a walk reads few
+// cache lines.
 class CandidateIndex {
 public:
     // A unit of a title's prefix, known by its rank, with the position of its first token in
@@ -84,8 +84,9 @@ public:
     // (a cap never rules out a pair: positions are only compared as upper bounds).
     std::int32_t PostingPosition(std::uint32_t p) const { return postingPositions_[p]; }
 
-    // Returns title k's TitleSignature.
-    std::uint64_t Signature(std::size_t k) const { return signatures_[k]; }
+    // Returns the TitleSignature of posting p's title, kept beside the posting: on long lists
+    // a table by title is too large for the cache, and a walk reads the postings in order.
+    std::uint64_t PostingSignature(std::uint32_t p) const { return postingSignatures_[p]; }
 
     // Returns the unfiltered titles, ascending.
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
@@ -100,9 +101,9 @@ private:
     std::vector<std::uint16_t> prefixCount_;   // by place: how many there are
     std::vector<char> unfilteredFlag_;
     std::vector<std::uint32_t> unfiltered_;
-    std::unique_ptr<std::uint64_t[]> signatures_;
     std::unique_ptr<std::uint32_t[]> postingTitles_;   // by unit, then length, then title descending
     std::unique_ptr<std::uint8_t[]> postingPositions_;
+    std::unique_ptr<std::uint64_t[]> postingSignatures_;
     std::unique_ptr<std::uint32_t[]> bucketBegins_;    // one more than the buckets: the end
     std::unique_ptr<std::uint16_t[]> bucketLengths_;
     std::vector<std::uint32_t> bucketOffsets_;         // by rank, one more than the ranks
@@ -166,7 +167,7 @@ public:
                 if (title <= i) break;
                 if (index.PostingPosition(p) > range.lastPosition) continue;
                 // Units one title has and the other lacks, as far as the signatures tell.
-                const std::uint64_t other = index.Signature(title);
+                const std::uint64_t other = index.PostingSignature(p);
                 if (CountBits(signature & ~other) > range.kmax || CountBits(other & ~signature) > range.kmax) continue;
                 if (seen_[title] == stamp) continue;
                 seen_[title] = stamp;
