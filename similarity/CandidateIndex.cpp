@@ -1,6 +1,7 @@
 #include "similarity/CandidateIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace quenfold {
@@ -57,11 +58,12 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
 
     // How often each unit occurs in the list, then each unit's rank, rarest first.
     const auto signatures = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    std::vector<std::vector<std::uint32_t>> partCounts(partCount);
-    team.ForEachRange(n, partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::vector<std::uint32_t>& counts = partCounts[part];
-        counts.assign(kUnits, 0);
-        for (std::size_t k = begin; k < end; ++k) {
+    std::vector<std::vector<std::uint32_t>> partCounts(team.size());  // one per thread
+    const std::size_t countTasks = team.TaskCount(n, 1024);
+    team.ForEachTask(countTasks, [&](unsigned member, std::size_t task) {
+        std::vector<std::uint32_t>& counts = partCounts[member];
+        if (counts.empty()) counts.assign(kUnits, 0);
+        for (std::size_t k = n * task / countTasks; k < n * (task + 1) / countTasks; ++k) {
             signatures[k] = titles.Sketch(k).signature;
             for (const char16_t unit : titles[k]) ++counts[unit];
         }
@@ -72,7 +74,9 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
         std::uint64_t occurrences = 0;
-        for (const std::vector<std::uint32_t>& counts : partCounts) occurrences += counts[unit];
+        for (const std::vector<std::uint32_t>& counts : partCounts) {
+            if (!counts.empty()) occurrences += counts[unit];
+        }
         if (occurrences != 0) keys.push_back((occurrences << 16) | unit);
     }
     partCounts = {};
@@ -139,10 +143,67 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     };
     std::vector<Part> parts(partCount);
     prefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(room);
-    // The ranges hold about equal numbers of units: longer titles take longer.
+    // Finds title r's prefix and counts it into the part.
+    const auto fillTitle = [&](Part& part, std::size_t r, std::vector<std::uint32_t>& best) {
+        const std::uint32_t k = titlesByLength[r];
+        const std::size_t prefix = prefixBegin_[r + 1] - prefixBegin_[r];
+        prefixCount_[r] = 0;
+        if (prefix == 0) return;
+        const std::int32_t length = titles.Length(k);
+        SmallestRanks(titles[k], rank, prefix, best);
+        // Equal units sit together in rank order, so comparing with the previous token is
+        // enough to keep each unit once.
+        PrefixUnit* out = prefixUnits_.get() + prefixBegin_[r];
+        std::uint16_t count = 0;
+        for (std::size_t t = 0; t < prefix; ++t) {
+            if (t > 0 && best[t] == best[t - 1]) continue;
+            const std::uint32_t unit = best[t];
+            out[count++] = {static_cast<std::uint16_t>(unit), static_cast<std::uint16_t>(t)};
+            ++part.postings[unit];
+            // The titles of a part are visited in order of length, forwards or backwards,
+            // so each length a unit meets in the part starts one bucket.
+            if (part.lastLength[unit] != length) {
+                part.lastLength[unit] = length;
+                ++part.buckets[unit];
+            }
+        }
+        prefixCount_[r] = count;
+    };
+    const auto startPart = [&](Part& part) {
+        part.postings.assign(ranks, 0);
+        part.buckets.assign(ranks, 0);
+        part.lastLength.assign(ranks, -1);
+    };
     std::vector<std::size_t> rangeBegin(partCount + 1, n);
     rangeBegin[0] = 0;
-    {
+    if (partCount == 2 && n <= UINT32_MAX) {
+        // Two threads meet wherever they get to: the first takes titles from the front, the
+        // second from the back (going backwards), a few at a time, so that a core that runs
+        // slower for a while, as cores here do, simply does fewer.
+        constexpr std::size_t kChunk = 64;
+        std::atomic<std::uint64_t> ends{n};  // front << 32 | back
+        team.ForEachRange(2, 2, [&](std::size_t p, std::size_t, std::size_t) {
+            Part& part = parts[p];
+            startPart(part);
+            std::vector<std::uint32_t> best;
+            for (std::uint64_t seen = ends.load(std::memory_order_relaxed);;) {
+                const std::uint64_t front = seen >> 32;
+                const std::uint64_t back = seen & UINT32_MAX;
+                if (front >= back) break;
+                const std::uint64_t take = std::min<std::uint64_t>(kChunk, back - front);
+                const std::uint64_t claimed = p == 0 ? ((front + take) << 32 | back) : (front << 32 | (back - take));
+                if (!ends.compare_exchange_weak(seen, claimed, std::memory_order_relaxed)) continue;
+                if (p == 0) {
+                    for (std::size_t r = front; r < front + take; ++r) fillTitle(part, r, best);
+                } else {
+                    for (std::size_t r = back; r-- > back - take;) fillTitle(part, r, best);
+                }
+                seen = ends.load(std::memory_order_relaxed);
+            }
+        });
+        rangeBegin[1] = static_cast<std::size_t>(ends.load() >> 32);
+    } else {
+        // Ranges of about equal numbers of units: longer titles take longer.
         std::uint64_t units = 0;
         std::size_t p = 1;
         const std::uint64_t total = titles.Units();
@@ -150,42 +211,12 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
             units += static_cast<std::uint64_t>(titles.Length(titlesByLength[r]));
             while (p < partCount && units * partCount >= total * p) rangeBegin[p++] = r + 1;
         }
-    }
-    const auto forEachPart = [&](auto&& work) {
         team.ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
-            work(p, rangeBegin[p], rangeBegin[p + 1]);
+            startPart(parts[p]);
+            std::vector<std::uint32_t> best;
+            for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) fillTitle(parts[p], r, best);
         });
-    };
-    forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
-        Part& part = parts[p];
-        part.postings.assign(ranks, 0);
-        part.buckets.assign(ranks, 0);
-        part.lastLength.assign(ranks, -1);
-        std::vector<std::uint32_t> best;
-        for (std::size_t r = first; r < last; ++r) {
-            const std::uint32_t k = titlesByLength[r];
-            const std::size_t prefix = prefixBegin_[r + 1] - prefixBegin_[r];
-            prefixCount_[r] = 0;
-            if (prefix == 0) continue;
-            const std::int32_t length = titles.Length(k);
-            SmallestRanks(titles[k], rank, prefix, best);
-            // Equal units sit together in rank order, so comparing with the previous token is
-            // enough to keep each unit once.
-            PrefixUnit* out = prefixUnits_.get() + prefixBegin_[r];
-            std::uint16_t count = 0;
-            for (std::size_t t = 0; t < prefix; ++t) {
-                if (t > 0 && best[t] == best[t - 1]) continue;
-                const std::uint32_t unit = best[t];
-                out[count++] = {static_cast<std::uint16_t>(unit), static_cast<std::uint16_t>(t)};
-                ++part.postings[unit];
-                if (part.lastLength[unit] != length) {
-                    part.lastLength[unit] = length;
-                    ++part.buckets[unit];
-                }
-            }
-            prefixCount_[r] = count;
-        }
-    });
+    }
 
     // The postings and buckets by unit, then by range, turning the counts into positions.
     bucketOffsets_.assign(ranks + 1, 0);
@@ -210,11 +241,11 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     bucketLengths_ = std::make_unique_for_overwrite<std::uint16_t[]>(buckets);
     bucketBegins_[buckets] = postings;
 
-    // Each range fills in its postings and buckets, in the same order as it counted them.
-    forEachPart([&](std::size_t p, std::size_t first, std::size_t last) {
+    // Each range fills in its postings and buckets, forwards.
+    team.ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
         Part& part = parts[p];
         part.lastLength.assign(ranks, -1);
-        for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) {
             const std::uint32_t k = titlesByLength[r];
             const std::int32_t length = titles.Length(k);
             for (const PrefixUnit& unit : std::span(prefixUnits_.get() + prefixBegin_[r], prefixCount_[r])) {

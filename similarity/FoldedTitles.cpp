@@ -22,9 +22,10 @@ void FoldedTitles::Fold(const TitleList& titles, WorkTeam& team) {
     }
     units_ = std::make_unique_for_overwrite<char16_t[]>(offsets_.back());
     sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
-    const std::size_t parts = std::min<std::size_t>(team.size(), titles.size() / 4096 + 1);
-    team.ForEachRange(titles.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
+    const std::size_t n = titles.size();
+    const std::size_t tasks = team.TaskCount(n, 1024);
+    team.ForEachTask(tasks, [&](unsigned, std::size_t task) {
+        for (std::size_t k = n * task / tasks; k < n * (task + 1) / tasks; ++k) {
             char16_t* out = units_.get() + offsets_[k];
             for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);
             sketches_[k] = SketchOf((*this)[k]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,33 @@ public:
     // when all are done. A failure of any member is rethrown here (the first by member order).
     // Precondition: not called from inside a job.
     void Run(const std::function<void(unsigned member)>& job);
+
+    // Calls task(member, t) once for every t in [0, tasks), each member taking the next task
+    // whenever it is free, so that a core that runs faster (or is less busy with other work)
+    // does more of them. A failure is rethrown as by Run; the other tasks still run.
+    template <typename Task>
+    void ForEachTask(std::size_t tasks, Task&& task) {
+        if (helpers_.empty() || tasks <= 1) {
+            for (std::size_t t = 0; t < tasks; ++t) task(0u, t);
+            return;
+        }
+        std::atomic<std::size_t> next{0};
+        Run([&](unsigned member) {
+            for (std::size_t t = next.fetch_add(1, std::memory_order_relaxed); t < tasks;
+                 t = next.fetch_add(1, std::memory_order_relaxed)) {
+                task(member, t);
+            }
+        });
+    }
+
+    // Returns how many tasks to cut `items` items into for ForEachTask: enough for an even
+    // finish when cores run at different speeds, each of at least `least` items; one on a
+    // team of one.
+    std::size_t TaskCount(std::size_t items, std::size_t least) const {
+        if (helpers_.empty()) return 1;
+        const std::size_t most = items / (least == 0 ? 1 : least);
+        return std::max<std::size_t>(1, std::min<std::size_t>(std::size_t{16} * size(), most));
+    }
 
     // Splits [0, n) into `parts` consecutive ranges (at most size(), at least 1) and calls
     // work(part, begin, end) for each, part p on member p.

@@ -74,5 +74,30 @@ TEST(WorkTeam, RangesCoverEveryIndexOnceInOrder) {
     }
 }
 
+TEST(WorkTeam, EveryTaskRunsOnceOnSomeMember) {
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        WorkTeam team(threads);
+        for (const std::size_t tasks : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{200}}) {
+            std::vector<std::atomic<int>> runs(tasks);
+            std::vector<unsigned> members(tasks, 99);
+            team.ForEachTask(tasks, [&](unsigned member, std::size_t task) {
+                runs[task].fetch_add(1);
+                members[task] = member;
+            });
+            for (std::size_t task = 0; task < tasks; ++task) {
+                EXPECT_EQ(runs[task].load(), 1) << "threads " << threads << ", task " << task;
+                EXPECT_LT(members[task], team.size());
+            }
+        }
+        // A failing task comes back from ForEachTask, and the team takes the next job.
+        EXPECT_THROW(team.ForEachTask(50, [](unsigned, std::size_t task) {
+            if (task == 37) throw std::runtime_error("task 37");
+        }), std::runtime_error);
+        std::atomic<int> after{0};
+        team.ForEachTask(10, [&](unsigned, std::size_t) { after.fetch_add(1); });
+        EXPECT_EQ(after.load(), 10);
+    }
+}
+
 }  // namespace
 }  // namespace quenfold
