@@ -58,10 +58,10 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
 
     // How often each unit occurs in the list, then each unit's rank, rarest first.
     const auto signatures = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    std::vector<std::vector<std::uint32_t>> partCounts(team.size());  // one per thread
+    std::vector<std::vector<std::uint32_t>> memberCounts(team.size());  // one per thread
     const std::size_t countTasks = team.TaskCount(n, 1024);
     team.ForEachTask(countTasks, [&](unsigned member, std::size_t task) {
-        std::vector<std::uint32_t>& counts = partCounts[member];
+        std::vector<std::uint32_t>& counts = memberCounts[member];
         if (counts.empty()) counts.assign(kUnits, 0);
         for (std::size_t k = n * task / countTasks; k < n * (task + 1) / countTasks; ++k) {
             signatures[k] = titles.Sketch(k).signature;
@@ -74,12 +74,12 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
         std::uint64_t occurrences = 0;
-        for (const std::vector<std::uint32_t>& counts : partCounts) {
+        for (const std::vector<std::uint32_t>& counts : memberCounts) {
             if (!counts.empty()) occurrences += counts[unit];
         }
         if (occurrences != 0) keys.push_back((occurrences << 16) | unit);
     }
-    partCounts = {};
+    memberCounts = {};
     std::sort(keys.begin(), keys.end());
     const std::size_t ranks = keys.size();
     std::vector<std::uint16_t> rank(kUnits, 0);

@@ -69,9 +69,10 @@ public:
     // Returns whether title k's prefix covers it all, so the index cannot exclude a partner.
     bool Unfiltered(std::size_t k) const { return unfilteredFlag_[k] != 0; }
 
-    // Returns the buckets of the unit of that rank, [first, last), by ascending length. Each bucket holds
-    // the titles of one length under the unit, postings [BucketBegin(b), BucketBegin(b + 1)),
-    // descending by title, so that a turn reads the titles after its own first.
+    // Returns the buckets of the unit of that rank, [first, last), by ascending length. Each
+    // bucket holds the titles of one length under the unit, postings [BucketBegin(b),
+    // BucketBegin(b + 1)), descending by title, so that a turn reads the titles after its own
+    // first.
     std::pair<std::uint32_t, std::uint32_t> BucketsOf(std::uint16_t rank) const {
         return {bucketOffsets_[rank], bucketOffsets_[rank + 1u]};
     }

@@ -9,36 +9,56 @@
 
 namespace quenfold {
 
+namespace {
+
+#if defined(__linux__)
+// Starts helpers away from the calling thread's core, and lets them go anywhere once running.
+class Placement {
+public:
+    Placement() : movable_(sched_getaffinity(0, sizeof allowed_, &allowed_) == 0 && CPU_COUNT(&allowed_) > 1) {}
+
+    // Keeps a thread that has not run yet off the calling thread's core. Only a hint: where it
+    // cannot be followed, the thread starts where it is.
+    void MoveAway(std::thread& helper) const {
+        if (!movable_) return;
+        cpu_set_t away = allowed_;
+        const int here = sched_getcpu();
+        if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &away);
+        if (CPU_COUNT(&away) > 0) pthread_setaffinity_np(helper.native_handle(), sizeof away, &away);
+    }
+
+    // Lets the calling thread, once moved, go wherever the system sends it again.
+    void Release() const {
+        if (movable_) sched_setaffinity(0, sizeof allowed_, &allowed_);
+    }
+
+private:
+    cpu_set_t allowed_;
+    bool movable_;
+};
+#else
+class Placement {
+public:
+    void MoveAway(std::thread&) const {}
+    void Release() const {}
+};
+#endif
+
+}  // namespace
+
 WorkTeam::WorkTeam(unsigned threads) {
     const unsigned helpers = threads > 1 ? threads - 1 : 0;
     failures_.resize(helpers + 1);
     helpers_.reserve(helpers);
-#if defined(__linux__)
-    cpu_set_t allowed;
-    const bool canPlace = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
-#endif
+    const Placement placement;
     try {
         for (unsigned member = 1; member <= helpers; ++member) {
-#if defined(__linux__)
-            helpers_.emplace_back([this, member, allowed, canPlace] {
-                // Once moved, the helper may go wherever the system sends it again.
+            helpers_.emplace_back([this, member, placement] {
                 while (placed_.load(std::memory_order_acquire) < member) std::this_thread::yield();
-                if (canPlace) sched_setaffinity(0, sizeof allowed, &allowed);
+                placement.Release();
                 Serve(member);
             });
-            if (canPlace) {
-                // Only a hint: where it cannot be followed, the helper starts where it is.
-                cpu_set_t away = allowed;
-                const int here = sched_getcpu();
-                if (here >= 0 && here < CPU_SETSIZE) CPU_CLR(here, &away);
-                if (CPU_COUNT(&away) > 0) pthread_setaffinity_np(helpers_.back().native_handle(), sizeof away, &away);
-            }
-#else
-            helpers_.emplace_back([this, member] {
-                while (placed_.load(std::memory_order_acquire) < member) std::this_thread::yield();
-                Serve(member);
-            });
-#endif
+            placement.MoveAway(helpers_.back());
             placed_.store(member, std::memory_order_release);
         }
     } catch (...) {
