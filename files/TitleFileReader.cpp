@@ -7,6 +7,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include "files/TitleQString.h"
+
 namespace quenfold {
 
 namespace {
@@ -120,7 +122,7 @@ TitleList ReadTitles(QIODevice& device, const TitleEncoding& encoding, std::vect
     ReadTitleLines(
         device,
         [&titles](QStringView title) {
-            titles.emplace_back(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<std::size_t>(title.size()));
+            titles.push_back(TitleFromQString(title));
         },
         encoding, undecodableLines);
     return titles;

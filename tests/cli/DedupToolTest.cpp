@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/Lines.h"
 #include "similarity/SimilarityRatio.h"
@@ -173,9 +174,7 @@ TitleList GeneratedList(std::size_t count, unsigned seed) {
     return titles;
 }
 
-QByteArray Utf8(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-}
+QByteArray Utf8(const std::u16string& text) { return TitleQStringView(text).toUtf8(); }
 
 TEST_F(DedupTool, SameResultForEveryJobCountAndAsThePassItself) {
     // Lists under a few thousand titles run on one thread whatever -j says; this one does not.
