@@ -5,7 +5,10 @@
 class QPlainTextEdit;
 
 // The editor text of a multi-line editor: its lines joined by CR LF. A line of the text is
-// a block of the editor's document; a line break inside a title cannot be held.
+// a block of the editor's document; a line break inside a title cannot be held. Every title
+// goes in and comes out through these functions, which hold it in the editor's form
+// (files/EditorForm.h), so characters the document would take for line breaks stay inside
+// their title.
 
 namespace quenfold {
 
@@ -21,5 +24,12 @@ void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText);
 // + CR LF is inserted, else CR LF + title. The caret ends after the inserted text; one
 // change notification. Title must hold no line break.
 void AppendEditorLine(QPlainTextEdit& editor, const QString& title);
+
+// Returns the selected text, its lines joined by LF (what a copy puts on the clipboard).
+QString SelectedEditorText(const QPlainTextEdit& editor);
+
+// Replaces the selection (or inserts at the caret) with text, as a paste does: CR LF, a
+// lone CR and a lone LF each end a line. One edit; the caret ends after the inserted text.
+void InsertEditorText(QPlainTextEdit& editor, const QString& text);
 
 }  // namespace quenfold

@@ -1,7 +1,12 @@
 #include "ui/TitleEditor.h"
 
+#include <memory>
+
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+
+#include "files/EditorText.h"
 
 namespace quenfold {
 
@@ -12,6 +17,18 @@ TitleEditor::TitleEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setMinimumSize(0, 0);
+}
+
+QMimeData* TitleEditor::createMimeDataFromSelection() const {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(SelectedEditorText(*this));
+    return data.release();  // the caller owns it
+}
+
+void TitleEditor::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || source == nullptr || !source->hasText()) return;
+    InsertEditorText(*this, source->text());
+    ensureCursorVisible();
 }
 
 void TitleEditor::mouseReleaseEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "files/EditorText.h"
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
@@ -51,6 +52,7 @@ private slots:
     void tabOrder();
     void splitterDrag();
     void editorsAreUnwrappedPlainText();
+    void copyAndPasteKeepTitles();
     void labelsRefreshOnChangeClickAndKeyRelease();
     void clearButtonsActOnTheirOwnEditor();
 
@@ -210,6 +212,23 @@ void MainWindowTest::editorsAreUnwrappedPlainText() {
     QGuiApplication::clipboard()->setMimeData(rich, QClipboard::Clipboard);
     left.paste();
     QCOMPARE(left.toPlainText(), QStringLiteral("粗体 标题"));
+}
+
+void MainWindowTest::copyAndPasteKeepTitles() {
+    // The editors' text document would end lines at U+2029, show one at U+2028 and copy
+    // U+00A0 as a space; a title keeps them all.
+    Window w;
+    auto& left = w.Get<QPlainTextEdit>("mmo1");
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"甲\u2029乙\r\n\u00a0x\u2028y"));
+    QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(EditorText(left), QStringLiteral(u"甲\u2029乙\r\n\u00a0x\u2028y"));
+    QCOMPARE(w.Label("LblSysDictCount"), QStringLiteral("行数:2/2"));
+    QTest::keyClick(&left, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&left, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(u"甲\u2029乙\n\u00a0x\u2028y"));
+    auto& right = w.Get<QPlainTextEdit>("mmo3");
+    right.paste();
+    QCOMPARE(EditorText(right), EditorText(left));
 }
 
 void MainWindowTest::labelsRefreshOnChangeClickAndKeyRelease() {
