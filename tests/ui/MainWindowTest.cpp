@@ -1,6 +1,9 @@
 // The main window: start state, layout and resizing, splitter, tab order, line labels.
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -149,6 +152,15 @@ void MainWindowTest::fonts() {
     // "宋体" resolves to the installed Song-style face, so Chinese is drawn, not boxes.
     QVERIFY2(!family_.isEmpty(), "no CJK font installed");
     QCOMPARE(QFontInfo(w.Get("mmo1").font()).family(), family_);
+    // Emoji come from the colour emoji face, not a monochrome one or none (empty boxes).
+    QTextLayout layout(QStringLiteral(u"新闻😀🎉👍"), w.Get("mmo1").font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) faces << run.rawFont().familyName().toLower();
+    faces.sort();
+    QCOMPARE(faces, QStringList({family_.toLower(), QStringLiteral("noto color emoji")}));
 }
 
 void MainWindowTest::buttonsAreNotDefaultAndHaveNoAccelerator() {
