@@ -188,6 +188,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QString() << 1;
         QTest::newRow("0x1A first") << QByteArray("\x1a" "abc") << QString() << 1;
         QTest::newRow("same text: no change") << QByteArray("old\r\ntext\n") << QStringLiteral("old\r\ntext\r\n") << 0;
+        // 北京欢迎你 / 今天天气很好，适合出门。 saved in GB18030 reads as its UTF-8 twin.
+        QTest::newRow("Chinese in GB18030")
+            << QByteArray("\xb1\xb1\xbe\xa9\xbb\xb6\xd3\xad\xc4\xe3\r\n\xbd\xf1\xcc\xec\xcc\xec\xc6\xf8\xba\xdc"
+                          "\xba\xc3\xa3\xac\xca\xca\xba\xcf\xb3\xf6\xc3\xc5\xa1\xa3\r\n")
+            << QStringLiteral(u"北京欢迎你\r\n今天天气很好，适合出门。\r\n") << 1;
+        QTest::newRow("Latin-1 as before") << QByteArray("caf\xe9\r\n") << QStringLiteral(u"caf\ufffd\r\n") << 1;
     }
     void importReplacesTheText() {
         QFETCH(QByteArray, bytes);
