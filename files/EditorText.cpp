@@ -1,5 +1,7 @@
 #include "files/EditorText.h"
 
+#include <algorithm>
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -87,6 +89,28 @@ void InsertEditorText(QPlainTextEdit& editor, const QString& text) {
     // The document ends a line at CR LF, a lone CR and a lone LF, as the line rule does.
     cursor.insertText(ToEditorForm(text));
     editor.setTextCursor(cursor);
+}
+
+qsizetype LongestLineAfterInsert(const QPlainTextEdit& editor, QStringView text) {
+    const QTextCursor cursor = editor.textCursor();
+    const QTextDocument& document = *editor.document();
+    const QTextBlock first = document.findBlock(cursor.selectionStart());
+    const QTextBlock last = document.findBlock(cursor.selectionEnd());
+    const qsizetype before = cursor.selectionStart() - first.position();
+    const qsizetype after = last.position() + last.length() - 1 - cursor.selectionEnd();
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    qsizetype joined = before;  // what the line being read is joined to
+    for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+        if (pos < text.size() && text[pos] != u'\r' && text[pos] != u'\n') continue;
+        const bool lastLine = pos == text.size();
+        longest = std::max(longest, joined + pos - lineStart + (lastLine ? after : 0));
+        if (lastLine) break;
+        if (text[pos] == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n') ++pos;
+        lineStart = pos + 1;
+        joined = 0;
+    }
+    return longest;
 }
 
 }  // namespace quenfold

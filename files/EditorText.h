@@ -12,6 +12,14 @@ class QPlainTextEdit;
 
 namespace quenfold {
 
+// The longest line, in UTF-16 code units, that the editors take in from a file or a paste.
+// Qt's text layout places a line in 26.6 fixed-point pixels: a line wider than 33,554,431
+// pixels (at the editors' 13-pixel font about 2.58 million Chinese characters or 5.16
+// million Latin letters) is laid out wrongly (it cannot be scrolled to, and is drawn in
+// pieces or not at all), and one of some tens of millions of characters crashes it. At this
+// limit a line of Chinese is 13 million pixels wide and takes about two seconds to lay out.
+inline constexpr qsizetype kEditorLineLimit = 1'000'000;
+
 // Returns the editor's lines joined by CR LF; an empty editor gives the empty text.
 QString EditorText(const QPlainTextEdit& editor);
 
@@ -31,5 +39,10 @@ QString SelectedEditorText(const QPlainTextEdit& editor);
 // Replaces the selection (or inserts at the caret) with text, as a paste does: CR LF, a
 // lone CR and a lone LF each end a line. One edit; the caret ends after the inserted text.
 void InsertEditorText(QPlainTextEdit& editor, const QString& text);
+
+// Returns the length of the longest line the editor would hold where InsertEditorText puts
+// text: the text's own lines, the first and last joined to what stands before and after the
+// selection in its lines.
+qsizetype LongestLineAfterInsert(const QPlainTextEdit& editor, QStringView text);
 
 }  // namespace quenfold

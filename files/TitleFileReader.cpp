@@ -280,17 +280,31 @@ TitleList ReadTitleFile(const QString& path, const std::optional<TitleEncoding>&
     return ReadTitles(file, encoding, undecodableLines);
 }
 
-QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding) {
+TitleLineTooLong::TitleLineTooLong(const QString& path, std::size_t line, qsizetype length)
+    : TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), path,
+                                        QStringLiteral("line %1 is %2 characters long").arg(line).arg(length))),
+      line(line),
+      length(length) {}
+
+QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding,
+                          qsizetype maxLineLength) {
     QFile file(path);
     OpenForReading(file);
     QString text;
+    std::size_t line = 0;
     ReadChoosingEncoding(
         file,
-        [&text](QStringView title) {
+        [&](QStringView title) {
+            ++line;
+            if (title.size() > maxLineLength) throw TitleLineTooLong(path, line, title.size());
             text.append(title);
             text.append(u"\r\n");
         },
-        [&text] { text = QString(); }, encoding, nullptr);
+        [&] {
+            text = QString();
+            line = 0;
+        },
+        encoding, nullptr);
     return text;
 }
 

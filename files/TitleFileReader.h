@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -52,9 +53,20 @@ TitleList ReadTitles(QIODevice& device, const std::optional<TitleEncoding>& enco
 TitleList ReadTitleFile(const QString& path, const std::optional<TitleEncoding>& encoding = std::nullopt,
                         std::vector<std::size_t>* undecodableLines = nullptr);
 
+// A line of a title file is longer than the reader was told to accept.
+class TitleLineTooLong : public TitleFileError {
+public:
+    TitleLineTooLong(const QString& path, std::size_t line, qsizetype length);
+
+    std::size_t line;   // 1-based
+    qsizetype length;   // in UTF-16 code units
+};
+
 // Returns the editor text of the file at path: every title followed by CR LF, the last one
 // included; no titles give the empty text. Built without an intermediate title list.
-// Throws TitleFileError as ReadTitleFile does.
-QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding = std::nullopt);
+// Throws TitleLineTooLong at the first title longer than maxLineLength code units, and
+// TitleFileError as ReadTitleFile does.
+QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding = std::nullopt,
+                          qsizetype maxLineLength = std::numeric_limits<qsizetype>::max());
 
 }  // namespace quenfold

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -27,7 +28,18 @@ QMimeData* TitleEditor::createMimeDataFromSelection() const {
 
 void TitleEditor::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || source == nullptr || !source->hasText()) return;
-    InsertEditorText(*this, source->text());
+    const QString text = source->text();
+    const qsizetype longest = LongestLineAfterInsert(*this, text);
+    if (longest > kEditorLineLimit) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
+                        QStringLiteral("粘贴后会有一行 %1 个字符，超过编辑框每行 %2 个字符的上限，未粘贴。")
+                            .arg(longest)
+                            .arg(kEditorLineLimit),
+                        QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    InsertEditorText(*this, text);
     ensureCursorVisible();
 }
 

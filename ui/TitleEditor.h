@@ -8,7 +8,7 @@ namespace quenfold {
 // moves the focus. Besides the change of content it reports a left click in the text area
 // and a released key, each after the editor has handled it (the caret has moved). Copy,
 // paste and drag and drop move titles unchanged (files/EditorText.h): only CR and LF end
-// a line.
+// a line. A paste that would make a line longer than kEditorLineLimit is refused with a box.
 class TitleEditor : public QPlainTextEdit {
     Q_OBJECT
 

@@ -168,6 +168,48 @@ private slots:
         QCOMPARE(EditorText(editor), QStringLiteral(u"a\u2029b\r\n\uFDD0d\r\ne\u00a0f\u2028\uF8E1"));
     }
 
+    // The line lengths a paste would leave, with the selection (from "[" to "]", or the caret
+    // at "|") joining the pasted text's first and last lines to their neighbours.
+    void longestLineAfterInsert_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<qsizetype>("longest");
+        QTest::newRow("into an empty editor") << "|" << "abc" << qsizetype{3};
+        QTest::newRow("joined to both sides") << "ab|cd\nxy" << "123" << qsizetype{7};
+        QTest::newRow("first line joined before") << "abcd|e\nxy" << "12\r\n1" << qsizetype{6};
+        QTest::newRow("last line joined after") << "a|bcdefg" << "1\n12" << qsizetype{8};
+        QTest::newRow("a middle line alone") << "a|b" << "1\r1234567\n2" << qsizetype{7};
+        QTest::newRow("the selection replaced") << "ab[cdef\nghij]k" << "1" << qsizetype{4};
+        QTest::newRow("a longer line elsewhere does not count") << "a|\n0123456789" << "12" << qsizetype{3};
+        QTest::newRow("CR LF ends a line once") << "|" << "12\r\n\r\n123" << qsizetype{3};
+    }
+    void longestLineAfterInsert() {
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(qsizetype, longest);
+        const qsizetype open = before.indexOf(u'[');
+        before.remove(u'[');
+        const qsizetype close = before.indexOf(u']');
+        before.remove(u']');
+        const qsizetype caret = before.indexOf(u'|');
+        before.remove(u'|');
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, before);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(int(caret >= 0 ? caret : open));
+        if (caret < 0) cursor.setPosition(int(close), QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+        QCOMPARE(LongestLineAfterInsert(editor, pasted), longest);
+        // The lines the paste made, from the start of the selection to the caret after it.
+        const int firstLine = editor.document()->findBlock(cursor.selectionStart()).blockNumber();
+        InsertEditorText(editor, pasted);
+        qsizetype made = 0;
+        for (QTextBlock block = editor.document()->findBlockByNumber(firstLine);
+             block.isValid() && block.blockNumber() <= editor.textCursor().blockNumber(); block = block.next())
+            made = std::max<qsizetype>(made, block.length() - 1);
+        QCOMPARE(made, longest);
+    }
+
     void appendsJoinTitlesLikeTheLineJoiningRule() {
         QPlainTextEdit editor;
         for (const QString& title : {QStringLiteral("a"), QString(), QStringLiteral("标题")}) AppendEditorLine(editor, title);

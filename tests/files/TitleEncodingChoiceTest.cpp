@@ -166,3 +166,26 @@ TEST(TitleEncodingChoice, Utf8ValidityAgreesWithQtsDecoder) {
 
 }  // namespace
 }  // namespace quenfold
+
+namespace quenfold {
+namespace {
+
+TEST(TitleEncodingChoice, LineTooLongIsNamedByItsNumberInTheFileAsRead) {
+    // The first line is read as UTF-8 before the second shows the file is GB18030 and it is
+    // read again: the line counted is still the third.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gb.txt"));
+    ASSERT_TRUE(test::PutFile(path, Encoded(QStringLiteral(u"ok\r\n北京欢迎你\r\n今天天气很好啊\r\n"), "GB18030")));
+    EXPECT_EQ(ReadTitleFileText(path, std::nullopt, 7), QStringLiteral(u"ok\r\n北京欢迎你\r\n今天天气很好啊\r\n"));
+    try {
+        ReadTitleFileText(path, std::nullopt, 6);
+        FAIL() << "no error for a line of 7 characters";
+    } catch (const TitleLineTooLong& e) {
+        EXPECT_EQ(e.line, 3u);
+        EXPECT_EQ(e.length, 7);
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Cannot read '" + path + "': line 3 is 7 characters long");
+    }
+}
+
+}  // namespace
+}  // namespace quenfold

@@ -215,6 +215,34 @@ private slots:
         if (changes) QCOMPARE(editor.textCursor().position(), 0);
     }
 
+    void importRefusesLinesTooLongForTheEditor() {
+        // A line at the limit is taken; one unit more and nothing is, with a box that names
+        // the file, the line and the limit.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        const QByteArray atLimit(kEditorLineLimit, 'a');
+        QVERIFY(PutFile(path, "short\r\n" + atLimit + "\r\n"));
+        QPlainTextEdit editor;
+        ModalScript taken;
+        taken.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        taken.Run([&] { ImportTitleFile(editor); });
+        QCOMPARE(taken.Problems(), QStringList());
+        QCOMPARE(editor.document()->blockCount(), 3);
+
+        QVERIFY(PutFile(path, "short\r\n" + atLimit + "b\r\nnext\r\n"));
+        ReplaceEditorText(editor, QStringLiteral("keep"));
+        QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
+        ModalScript refused;
+        refused.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        refused.OnMessageBox(QMessageBox::Ok);
+        refused.Run([&] { ImportTitleFile(editor); });
+        QCOMPARE(refused.Problems(), QStringList());
+        QCOMPARE(refused.boxes().size(), std::size_t{1});
+        ExpectBox(refused.boxes()[0], QStringLiteral("文件“%1”的第 2 行有 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未导入。").arg(path));
+        QCOMPARE(EditorText(editor), QStringLiteral("keep"));
+        QCOMPARE(spy.count(), 0);
+    }
+
     void importFailureLeavesTheEditorAndNamesTheReason() {
         // A file that opens but whose first read fails, for root too.
         const QString path = QStringLiteral("/proc/self/mem");

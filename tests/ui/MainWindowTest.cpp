@@ -15,6 +15,7 @@
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
+#include "UiTestSupport.h"
 #include "WindowFixture.h"
 
 using namespace quenfold;
@@ -56,6 +57,7 @@ private slots:
     void splitterDrag();
     void editorsAreUnwrappedPlainText();
     void copyAndPasteKeepTitles();
+    void pasteRefusesLinesTooLongForTheEditor();
     void labelsRefreshOnChangeClickAndKeyRelease();
     void clearButtonsActOnTheirOwnEditor();
 
@@ -241,6 +243,29 @@ void MainWindowTest::copyAndPasteKeepTitles() {
     auto& right = w.Get<QPlainTextEdit>("mmo3");
     right.paste();
     QCOMPARE(EditorText(right), EditorText(left));
+}
+
+void MainWindowTest::pasteRefusesLinesTooLongForTheEditor() {
+    Window w;
+    auto& left = w.Get<QPlainTextEdit>("mmo1");
+    ReplaceEditorText(left, QStringLiteral("ab\r\nkeep"));
+    QTextCursor caret(left.document()->findBlockByNumber(1));  // before "keep"
+    left.setTextCursor(caret);
+    // Its last line, joined to the four units after the caret, is one unit over the limit.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\n") + QString(kEditorLineLimit - 3, u'y'));
+    test::SeenBox seen;
+    test::AnswerNextBox(seen);
+    QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, QStringLiteral("提示"));
+    QCOMPARE(seen.text, QStringLiteral("粘贴后会有一行 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未粘贴。"));
+    QCOMPARE(EditorText(left), QStringLiteral("ab\r\nkeep"));
+    // Before "eep" the line is at the limit, and the paste goes in.
+    caret.movePosition(QTextCursor::NextCharacter);
+    left.setTextCursor(caret);
+    left.paste();
+    QCOMPARE(left.document()->blockCount(), 3);
+    QCOMPARE(left.document()->findBlockByNumber(2).length() - 1, kEditorLineLimit);
 }
 
 void MainWindowTest::labelsRefreshOnChangeClickAndKeyRelease() {
