@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
 #include <random>
 
 #include "similarity/DropNearDuplicates.h"
@@ -24,9 +28,17 @@ struct Outcome {
 
 class DedupTool : public testing::Test {
 protected:
-    Outcome Run(const QStringList& args, const QByteArray& input = {}) {
+    // Runs the tool in the fixture's folder; `inChild` runs in the child before the tool starts.
+    Outcome Run(const QStringList& args, const QByteArray& input = {}, const std::function<void()>& inChild = {}) {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
+        if (inChild) {
+            process.setChildProcessModifier(inChild);
+            // The leak checker of a sanitizer build needs a thread of its own at exit.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+            process.setProcessEnvironment(environment);
+        }
         process.start(QStringLiteral(QUENFOLD_DEDUP_PATH), args);
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);
@@ -224,6 +236,29 @@ TEST_F(DedupTool, ReportExplainsEveryRemovedLine) {
     }
     EXPECT_EQ(removed + static_cast<std::size_t>(keptLines.size() - 1), titles.size());
     for (std::size_t line = 1; line <= titles.size(); ++line) EXPECT_LE(seen[line], 1) << line;
+}
+
+// A user id no process runs as, so that a limit on its processes counts the tool alone.
+constexpr uid_t kIdleUser = 1999999999;
+
+TEST_F(DedupTool, RunsOnFewerThreadsWhenTheSystemStartsNoMore) {
+    const TitleList titles = GeneratedList(6000, 7);
+    const QByteArray input = Utf8(JoinLines(titles));
+    const Outcome alone = Run({"-j", "1", "-t", "70"}, input);
+    ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+    // As root the tool runs as an idle user (the limit does not bind root) and may start one
+    // thread of the three it asks for; an ordinary user's other processes count too, so it
+    // may start none.
+    const bool root = geteuid() == 0;
+    const Outcome limited = Run({"-j", "4", "-t", "70"}, input, [root] {
+        if (root && (setgid(kIdleUser) != 0 || setuid(kIdleUser) != 0)) _exit(100);
+        const rlim_t tasks = root ? 2 : 1;
+        const rlimit limit{tasks, tasks};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(100);
+    });
+    EXPECT_EQ(limited.exitCode, 0) << limited.err.toStdString();
+    EXPECT_EQ(limited.err.toStdString(), "");
+    EXPECT_EQ(limited.out, alone.out);
 }
 
 }  // namespace
