@@ -1,10 +1,13 @@
 #include "files/TitleFileWriter.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QFileDevice>
+#include <cerrno>
+#include <optional>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quenfold {
 
@@ -84,18 +87,74 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
     }
 }
 
-void WriteTitleFile(const QString& path, QStringView text, const TitleEncoding& encoding) {
-    const QString action = QStringLiteral("Cannot write");
+namespace {
+
+const QString kWriteAction = QStringLiteral("Cannot write");
+
+TitleFileError WriteError(const QString& path, const QString& reason) {
+    return TitleFileError(FileFailureMessage(kWriteAction, path, reason));
+}
+
+// Returns what the system says of path (following symbolic links), or nothing when it
+// cannot say (no such file, a name too long, ...).
+std::optional<struct stat> StatusOf(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+// Returns whether the folder that holds path refuses new files for lack of permission, so
+// that a file there can only be written in place.
+bool FolderRefusesNewFiles(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+}  // namespace
+
+TitleFileOutput::TitleFileOutput(const QString& path) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    const std::optional<struct stat> status = StatusOf(name);
+    if (status && S_ISDIR(status->st_mode)) throw WriteError(path, SystemReason(EISDIR));
     // Checked here so the message gives the system's reason; the temporary file would
     // otherwise replace a read-only file or fail with a message of its own.
-    const QFileInfo info(path);
-    if (info.isDir()) throw TitleFileError(FileFailureMessage(action, path, SystemReason(EISDIR)));
-    if (info.exists() && !info.isWritable()) throw TitleFileError(FileFailureMessage(action, path, SystemReason(EACCES)));
+    if (status && ::access(name.constData(), W_OK) != 0) throw WriteError(path, SystemReason(errno));
+    // A device or a FIFO is written as it is: a file put in its place would take its name
+    // and the data would never reach it.
+    if (status && !S_ISREG(status->st_mode)) return;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw TitleFileError(FileFailureMessage(action, path, file.errorString()));
-    WriteTitleText(file, text, encoding);  // on failure the destructor removes the temporary file
-    if (!file.commit()) throw TitleFileError(FileFailureMessage(action, path, file.errorString()));
+    staged_ = std::make_unique<QSaveFile>(path);
+    if (staged_->open(QIODevice::WriteOnly)) return;
+    const QString reason = staged_->errorString();
+    staged_.reset();
+    if (!status || !FolderRefusesNewFiles(path)) throw WriteError(path, reason);
+    // The user may write the file but not its folder: writing in place is the only way left.
+}
+
+TitleFileOutput::~TitleFileOutput() = default;
+
+void TitleFileOutput::Write(QStringView text, const TitleEncoding& encoding) {
+    if (staged_) {
+        WriteTitleText(*staged_, text, encoding);
+        errno = 0;
+        if (!staged_->flush()) throw WriteError(path_, errno != 0 ? SystemReason(errno) : staged_->errorString());
+        if (::fsync(staged_->handle()) != 0) throw WriteError(path_, SystemReason(errno));
+        return;
+    }
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw WriteError(path_, file.errorString());
+    WriteTitleText(file, text, encoding);
+    file.close();
+}
+
+void TitleFileOutput::Commit() {
+    if (staged_ && !staged_->commit()) throw WriteError(path_, staged_->errorString());
+}
+
+void WriteTitleFile(const QString& path, QStringView text, const TitleEncoding& encoding) {
+    TitleFileOutput output(path);
+    output.Write(text, encoding);
+    output.Commit();
 }
 
 }  // namespace quenfold
