@@ -103,11 +103,16 @@ std::optional<struct stat> StatusOf(const QByteArray& path) {
     return status;
 }
 
-// Returns whether the folder that holds path refuses new files for lack of permission, so
-// that a file there can only be written in place.
-bool FolderRefusesNewFiles(const QString& path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    return ::access(folder.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM);
+// Returns whether the existing regular file at path cannot be replaced by another one for
+// lack of permission, so that it can only be written in place: the user may not create files
+// in its folder, or the folder is sticky (as /tmp) and neither it nor the file is the user's.
+bool CannotBeReplaced(const QString& path, const struct stat& file) {
+    // The file a symbolic link leads to is the one replaced, in its own folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).canonicalPath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0) return errno == EACCES || errno == EPERM;
+    const std::optional<struct stat> status = StatusOf(folder);
+    const uid_t user = ::geteuid();
+    return status && (status->st_mode & S_ISVTX) != 0 && user != 0 && status->st_uid != user && file.st_uid != user;
 }
 
 }  // namespace
@@ -120,15 +125,12 @@ TitleFileOutput::TitleFileOutput(const QString& path) : path_(path) {
     // otherwise replace a read-only file or fail with a message of its own.
     if (status && ::access(name.constData(), W_OK) != 0) throw WriteError(path, SystemReason(errno));
     // A device or a FIFO is written as it is: a file put in its place would take its name
-    // and the data would never reach it.
-    if (status && !S_ISREG(status->st_mode)) return;
+    // and the data would never reach it. A file the user may write but not replace is
+    // written in place, the only way left.
+    if (status && (!S_ISREG(status->st_mode) || CannotBeReplaced(path, *status))) return;
 
     staged_ = std::make_unique<QSaveFile>(path);
-    if (staged_->open(QIODevice::WriteOnly)) return;
-    const QString reason = staged_->errorString();
-    staged_.reset();
-    if (!status || !FolderRefusesNewFiles(path)) throw WriteError(path, reason);
-    // The user may write the file but not its folder: writing in place is the only way left.
+    if (!staged_->open(QIODevice::WriteOnly)) throw WriteError(path, staged_->errorString());
 }
 
 TitleFileOutput::~TitleFileOutput() = default;
@@ -141,8 +143,12 @@ void TitleFileOutput::Write(QStringView text, const TitleEncoding& encoding) {
         if (::fsync(staged_->handle()) != 0) throw WriteError(path_, SystemReason(errno));
         return;
     }
+    // Opened without creating: a file that has gone meanwhile is not made anew, and the system
+    // lets others' files and FIFOs in sticky folders be opened only so.
     QFile file(path_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw WriteError(path_, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        throw WriteError(path_, file.errorString());
+    }
     WriteTitleText(file, text, encoding);
     file.close();
 }

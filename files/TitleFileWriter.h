@@ -29,9 +29,10 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
 // temporary file in the same folder that replaces the file only on Commit, so that a failure
 // leaves an existing file as it was and no partial file behind; a replaced file keeps its
 // permissions (not its owner). Any other existing file (a device, a FIFO) is written directly
-// and never replaced; so is a regular file the user may write in a folder where no temporary
-// file can be made (no permission to create one): that only way left truncates it first, so
-// a failed write then leaves it partly written.
+// and never replaced; so is a regular file the user may write but not replace (no
+// permission to create a file in its folder, or a sticky folder such as /tmp where neither
+// the folder nor the file is the user's): that only way left truncates it first, so a
+// failed write then leaves it partly written.
 class TitleFileOutput {
 public:
     // Prepares writing to the file at path, whose folder must exist: checks the target and,

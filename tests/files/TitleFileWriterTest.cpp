@@ -191,25 +191,38 @@ TEST(TitleFileWriterTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ro.txt")});
 }
 
-TEST(TitleFileWriterTest, WritesInPlaceWhereTheFolderTakesNoNewFile) {
-    // The user may write the file but not its folder, so no temporary file can be made there.
+TEST(TitleFileWriterTest, WritesInPlaceWhereTheFileCannotBeReplaced) {
+    // The user may write the file but not put another in its place: a folder the user may
+    // not write, or a sticky folder where neither the folder nor the file is the user's.
     const QTemporaryDir dir = OpenTemporaryDir();
-    const QString folder = dir.filePath(QStringLiteral("shut"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/list.txt");
-    ASSERT_TRUE(PutFile(path, "old text, longer than the new one"));
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ReadOther | QFileDevice::WriteOther));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
-    const QString added = folder + QStringLiteral("/new.txt");
+    const bool root = geteuid() == 0;
+    const QString open = dir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    for (const mode_t mode : {mode_t{0555}, mode_t{01777}}) {
+        if (mode == 01777 && !root) continue;  // needs a file of another user
+        const QString folder = dir.filePath(QString::number(mode, 8));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/list.txt");
+        ASSERT_TRUE(PutFile(path, "old text, longer than the new one"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        // Through a symbolic link from a folder the user may write: the file's folder counts.
+        const QString link = open + QStringLiteral("/link-") + QString::number(mode, 8);
+        ASSERT_TRUE(QFile::link(path, link));
 
-    EXPECT_EQ(RunUnprivileged([&] { return WriteOrSay(path, QStringLiteral("new\r\ntext")); }), 0);
-    EXPECT_EQ(FileBytes(path), QByteArray("new\r\ntext"));
-    // A new file cannot be made there at all.
+        EXPECT_EQ(RunUnprivileged([&] { return WriteOrSay(path, QStringLiteral("new\r\ntext")); }), 0) << mode;
+        EXPECT_EQ(FileBytes(path), QByteArray("new\r\ntext"));
+        EXPECT_EQ(RunUnprivileged([&] { return WriteOrSay(link, QStringLiteral("linked")); }), 0) << mode;
+        EXPECT_EQ(FileBytes(path), QByteArray("linked"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"list.txt"});
+    }
+    // A new file cannot be made where the user may not write at all.
+    const QString added = dir.filePath(QStringLiteral("555/new.txt"));
     EXPECT_EQ(RunUnprivileged([&] { return FailsWith(added, "x", "Cannot write '" + added + "': Permission denied"); }), 0);
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("list.txt")});
+    EXPECT_FALSE(QFile::exists(added));
+    if (!root) GTEST_SKIP() << "the sticky folder needs a file of another user, made by root";
 }
 
 TEST(TitleFileWriterTest, StagedTextReplacesTheFileOnlyOnCommit) {
