@@ -16,8 +16,11 @@
 namespace quenfold {
 
 TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                                      const KeptTitleSink& sink) {
+                                      const KeptTitleSink& sink, const RemovalObserver& observer) {
     const std::size_t n = titles.size();
+    // Input positions of the titles still present, for the observer.
+    std::vector<std::size_t> inputIndex(observer ? n : 0);
+    std::iota(inputIndex.begin(), inputIndex.end(), std::size_t{0});
     std::size_t i = 0;
     for (std::size_t turn = 0; turn < n; ++turn) {
         // The range is fixed before any deletion; candidates are visited from the end, so
@@ -25,8 +28,13 @@ TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& t
         const std::size_t count = titles.size();
         for (std::size_t k = count; k-- > i + 1;) {
             const double score = ScoreFromRatio(SimilarityRatio(titles[i], titles[k], true));
-            if (ReachesThreshold(score, threshold())) {
+            const Threshold t = threshold();
+            if (ReachesThreshold(score, t)) {
                 titles.erase(titles.begin() + static_cast<std::ptrdiff_t>(k));
+                if (observer) {
+                    observer(Removal{inputIndex[k], inputIndex[i], score}, t);
+                    inputIndex.erase(inputIndex.begin() + static_cast<std::ptrdiff_t>(k));
+                }
             }
         }
         if (i >= titles.size()) break;
@@ -64,7 +72,7 @@ bool SameThreshold(const Threshold& a, const Threshold& b) {
 // definition does. So a threshold that changes between turns (the window's editor changes
 // only while the sink lets events run) gives exactly the definition's result.
 TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                             const KeptTitleSink& sink) {
+                             const KeptTitleSink& sink, const RemovalObserver& observer) {
     const FoldedTitles folded(titles);
     // The titles still present, as indices into `titles`, in list order.
     std::vector<std::uint32_t> present(titles.size());
@@ -91,9 +99,14 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             const std::uint32_t later = present[k];
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
             const std::int32_t kmax = limits.Get(t, maxLen);
-            if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
+            const std::int32_t d = scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace);
+            if (d <= kmax) {
                 removed[later] = 1;
                 anyRemoved = true;
+                if (observer) {
+                    const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen);
+                    observer(Removal{later, kept, ScoreFromRatio(ratio)}, t);
+                }
             }
         };
         // Compares every title from position k down to i + 1, asking before each; the first

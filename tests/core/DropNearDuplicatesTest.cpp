@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "similarity/DropNearDuplicates.h"
 
@@ -94,6 +95,29 @@ TEST(DropNearDuplicates, ThresholdChangingInsideATurnAppliesFromTheNextCompariso
     const TitleList kept =
         DropNearDuplicates(titles, [&]() -> Threshold { return ++asked == 1 ? Threshold{99.0} : Threshold{}; }, {});
     EXPECT_EQ(kept, (TitleList{u"alpha", u"delta"}));
+}
+
+TEST(DropNearDuplicates, ObserverHearsEachRemovalWithItsKeptTitleScoreAndThreshold) {
+    // The source answers 80 except for its fourth read, 90. Turn of 0 reads for 5 (0 %),
+    // 4 (80 %: removed at 80), 3 (20 %), 2 (100 %: removed at 90), 1 (20 %); turn of 1 reads
+    // for 5 (0 %), 3 (100 %: removed at 80). Input positions count, not positions left.
+    const TitleList titles = {u"abcde", u"cdxyz", u"ABCDE", u"cdxyz", u"abcdx", u"qqqqq"};
+    using Heard = std::tuple<std::size_t, std::size_t, double, Threshold>;
+    const std::vector<Heard> expected = {{4, 0, 80.0, Threshold{80.0}},
+                                         {2, 0, 100.0, Threshold{90.0}},
+                                         {3, 1, 100.0, Threshold{80.0}}};
+    for (const bool reference : {false, true}) {
+        std::vector<Heard> heard;
+        int asked = 0;
+        const ThresholdSource source = [&] { return Threshold{++asked == 4 ? 90.0 : 80.0}; };
+        const RemovalObserver observer = [&](const Removal& r, const Threshold& t) {
+            heard.emplace_back(r.removed, r.keptBy, r.score, t);
+        };
+        const TitleList kept = reference ? ReferenceDropNearDuplicates(titles, source, {}, observer)
+                                         : DropNearDuplicates(titles, source, {}, observer);
+        EXPECT_EQ(kept, (TitleList{u"abcde", u"cdxyz", u"qqqqq"})) << (reference ? "reference" : "engine");
+        EXPECT_EQ(heard, expected) << (reference ? "reference" : "engine");
+    }
 }
 
 TEST(DropNearDuplicates, FailureOfTheSinkGoesThroughAndStopsThePass) {

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GeneratedLists.h"
@@ -25,11 +26,19 @@ const ListKind kLists[] = {
     {Alphabet::Cjk, 150},
 };
 
+// One removal as the observer heard of it: removed title, kept title, score, threshold.
+using Heard = std::tuple<std::size_t, std::size_t, double, Threshold>;
+
+RemovalObserver Recorder(std::vector<Heard>& heard) {
+    return [&heard](const Removal& r, const Threshold& t) { heard.emplace_back(r.removed, r.keptBy, r.score, t); };
+}
+
 // What the sink saw and when: the kept titles, each with the number of threshold reads
-// made before it was handed over.
+// made before it was handed over; and the removals in the order the observer heard them.
 struct Trace {
     TitleList kept;
     std::vector<std::pair<Title, long>> events;
+    std::vector<Heard> removals;
 };
 
 template <typename Pass>
@@ -38,15 +47,14 @@ Trace Traced(const Pass& pass, const TitleList& titles, const std::function<Thre
     long asked = 0;
     trace.kept = pass(
         titles, [&] { return thresholdAt(asked++); },
-        [&](const Title& title) { trace.events.emplace_back(title, asked); });
+        [&](const Title& title) { trace.events.emplace_back(title, asked); }, Recorder(trace.removals));
     return trace;
 }
 
-const auto kReference = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k) {
-    return ReferenceDropNearDuplicates(std::move(t), s, k);
-};
-const auto kEngine = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k) {
-    return DropNearDuplicates(std::move(t), s, k);
+const auto kReference = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k,
+                           const RemovalObserver& o = {}) { return ReferenceDropNearDuplicates(std::move(t), s, k, o); };
+const auto kEngine = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k, const RemovalObserver& o = {}) {
+    return DropNearDuplicates(std::move(t), s, k, o);
 };
 
 TEST(EnginePass, SameKeptTitlesAndSinkMomentsAsTheReferenceAtEveryThreshold) {
@@ -61,6 +69,7 @@ TEST(EnginePass, SameKeptTitlesAndSinkMomentsAsTheReferenceAtEveryThreshold) {
                 const Trace actual = Traced(kEngine, titles, fixed);
                 ASSERT_EQ(actual.kept, expected.kept) << "threshold " << threshold.value_or(-1);
                 ASSERT_EQ(actual.events, expected.events);
+                ASSERT_EQ(actual.removals, expected.removals);
                 ASSERT_EQ(DropNearDuplicates(titles, threshold), expected.kept);
             }
         }
@@ -82,6 +91,7 @@ TEST(EnginePass, ThresholdChangingInTheMiddleOfTurns) {
             const Trace actual = Traced(kEngine, titles, changing);
             ASSERT_EQ(actual.kept, expected.kept);
             ASSERT_EQ(actual.events, expected.events);
+            ASSERT_EQ(actual.removals, expected.removals);
         }
     }
 }
@@ -99,15 +109,18 @@ TEST(EnginePass, LongListsWithTheThresholdChangingBetweenTurns) {
     for (const std::size_t turnsPerPhase : {std::size_t{1}, std::size_t{150}, titles.size()}) {
         std::vector<Title> referenceSunk;
         std::vector<Title> engineSunk;
-        const auto run = [&](auto pass, std::vector<Title>& sunk) {
+        std::vector<Heard> referenceHeard;
+        std::vector<Heard> engineHeard;
+        const auto run = [&](auto pass, std::vector<Title>& sunk, std::vector<Heard>& heard) {
             return pass(
                 titles, [&] { return phases[(sunk.size() / turnsPerPhase) % std::size(phases)]; },
-                [&](const Title& title) { sunk.push_back(title); });
+                [&](const Title& title) { sunk.push_back(title); }, Recorder(heard));
         };
-        const TitleList expected = run(kReference, referenceSunk);
-        const TitleList actual = run(kEngine, engineSunk);
+        const TitleList expected = run(kReference, referenceSunk, referenceHeard);
+        const TitleList actual = run(kEngine, engineSunk, engineHeard);
         ASSERT_EQ(actual, expected) << turnsPerPhase << " turns per threshold";
         ASSERT_EQ(engineSunk, referenceSunk);
+        ASSERT_EQ(engineHeard, referenceHeard);
     }
 }
 
