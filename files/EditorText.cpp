@@ -66,6 +66,32 @@ void AppendEditorLine(QPlainTextEdit& editor, const QString& title) {
     }
 }
 
+void InsertEditorLines(QPlainTextEdit& editor, const std::vector<std::pair<qsizetype, QString>>& lines) {
+    QTextDocument& document = *editor.document();
+    QTextCursor cursor(&document);
+    // One edit block: the document reports one change, and lays itself out once, at its end.
+    cursor.beginEditBlock();
+    for (const auto& [line, title] : lines) {
+        cursor.setPosition(document.findBlockByNumber(static_cast<int>(line)).position());
+        cursor.insertText(ToEditorForm(title) + u'\n');
+    }
+    cursor.endEditBlock();
+}
+
+void RemoveEditorLines(QPlainTextEdit& editor, const std::vector<qsizetype>& lines) {
+    QTextDocument& document = *editor.document();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the last line up, so the numbers of the lines still to remove stay as they are.
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const QTextBlock block = document.findBlockByNumber(static_cast<int>(*line));
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+}
+
 QString SelectedEditorText(const QPlainTextEdit& editor) {
     // The selection's raw text, its line breaks as U+2029; a title's own U+2029 is held as
     // a stand-in, so each U+2029 here is a line break. (The document's plain-text export

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 
 class QPlainTextEdit;
@@ -32,6 +35,18 @@ void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText);
 // + CR LF is inserted, else CR LF + title. The caret ends after the inserted text; one
 // change notification. Title must hold no line break.
 void AppendEditorLine(QPlainTextEdit& editor, const QString& title);
+
+// Inserts titles as whole lines, each in front of the line with the given number (counted
+// from 0 in the text as it stands once the earlier ones of the list are in; the list in
+// ascending order). One edit, one change notification; the caret stays on the text it was
+// on. Precondition: every number is at most the line count of the text at that moment
+// minus one, so the line before which a title goes exists; a title holds no line break.
+void InsertEditorLines(QPlainTextEdit& editor, const std::vector<std::pair<qsizetype, QString>>& lines);
+
+// Removes whole lines with the line break that ends each (numbers counted from 0 in the text
+// as it stands, ascending). One edit, one change notification. Precondition: every numbered
+// line is followed by a line break.
+void RemoveEditorLines(QPlainTextEdit& editor, const std::vector<qsizetype>& lines);
 
 // Returns the selected text, its lines joined by LF (what a copy puts on the clipboard).
 QString SelectedEditorText(const QPlainTextEdit& editor);

@@ -19,6 +19,7 @@
 #include "ui/KeptTitleAppender.h"
 #include "ui/LinePosition.h"
 #include "ui/PaneSplitter.h"
+#include "ui/RemovalReview.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
 #include "ui/TitleEditor.h"
@@ -144,6 +145,12 @@ TMainFrm::TMainFrm(QWidget* parent) : QWidget(parent) {
 
     resize(kClientWidth, kClientHeight);
     WireHandlers();
+
+    // The review opens from the right editor's context menu or with its shortcut anywhere in
+    // the window; a restore there is a change of mmo3 with its caret on the restored title.
+    review_ = new RemovalReview(*this, *mmo3);
+    mmo3->addAction(review_->OpenAction());
+    connect(review_, &RemovalReview::rightEditorChanged, this, [this] { RunHandler([this] { mmo3Change(mmo3); }); });
 }
 
 void TMainFrm::WireHandlers() {
@@ -186,12 +193,14 @@ void TMainFrm::Button1Click(QObject* sender) {
     {
         const ScopeExit enableAgain([button] { button->setEnabled(true); });
         TitleList titles = SplitLines(TitleFromQString(EditorText(*mmo1)));
+        RemovalReview::Recording recording = review_->Record(titles);
         KeptTitleAppender appendKept(*mmo3, {mmo3, LblAddDictCount});
         // The threshold is read afresh before every comparison, so a change made while
         // the pass processes events applies from the next comparison on.
         DropNearDuplicates(
             std::move(titles), [this] { return edtSimilarRatio->Value(); },
-            std::ref(appendKept));
+            std::ref(appendKept), recording.Observer());
+        recording.Complete();
     }
     QMessageBox::information(this, windowTitle(), QStringLiteral("执行完毕！"));
 }

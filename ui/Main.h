@@ -8,6 +8,7 @@ class QPushButton;
 namespace quenfold {
 
 class PaneSplitter;
+class RemovalReview;
 class ThresholdEdit;
 class TitleEditor;
 
@@ -65,6 +66,8 @@ private:
     QLabel* LblAddDictCount;
 
     bool closeRequested_ = false;
+    // The review of the last pass: which titles it removed and why, and restoring them.
+    RemovalReview* review_;
 };
 
 }  // namespace quenfold

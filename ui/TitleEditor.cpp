@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,6 +20,20 @@ TitleEditor::TitleEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setMinimumSize(0, 0);
+}
+
+void TitleEditor::contextMenuEvent(QContextMenuEvent* event) {
+    if (actions().isEmpty()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    // As the editor's own menu: popped up, not run in a loop of its own, so a removal pass
+    // goes on while it is open; it deletes itself when closed.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addActions(actions());
+    menu->popup(event->globalPos());
 }
 
 QMimeData* TitleEditor::createMimeDataFromSelection() const {

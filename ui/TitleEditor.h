@@ -9,6 +9,8 @@ namespace quenfold {
 // and a released key, each after the editor has handled it (the caret has moved). Copy,
 // paste and drag and drop move titles unchanged (files/EditorText.h): only CR and LF end
 // a line. A paste that would make a line longer than kEditorLineLimit is refused with a box.
+// Actions added to the editor (QWidget::addAction) follow the standard entries of its context
+// menu.
 class TitleEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -20,6 +22,7 @@ signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
