@@ -102,7 +102,6 @@ void RemovalGroupModel::Order() {
         std::sort(group.removals.begin(), group.removals.end());
         switch (sortColumn_) {
             case Line:
-            case Count:
                 if (!ascending) std::reverse(group.removals.begin(), group.removals.end());
                 break;
             case Title: sortBy(group.removals, [&](std::uint32_t r) { return record_->TitleAt(removals[r].removed); }); break;

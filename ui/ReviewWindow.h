@@ -43,6 +43,8 @@ public:
     // The pass has ended: shows its record, or nothing for a pass that failed (null).
     void PassEnded(std::shared_ptr<const PassRecord> record);
 
+    // Returns the record of the pass shown, or null when none is shown.
+    const std::shared_ptr<const PassRecord>& Record() const { return record_; }
     // Returns the restores of the pass shown, or null when none is shown.
     RestoreLedger* Ledger() const { return ledger_.get(); }
     RemovalTableModel& TableModel() const { return *tableModel_; }
