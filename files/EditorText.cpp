@@ -66,6 +66,27 @@ void AppendEditorLine(QPlainTextEdit& editor, const QString& title) {
     }
 }
 
+bool EditorHoldsTitles(const QPlainTextEdit& editor, qsizetype count,
+                       const std::function<QStringView(qsizetype)>& title) {
+    const QTextDocument& document = *editor.document();
+    // Every title is a line, and the text's final line break leaves an empty last line.
+    if (document.blockCount() != count + 1 || document.lastBlock().length() != 1) return false;
+    // The raw text in one copy, its lines ended by U+2029 (a title's own U+2029 is held as a
+    // stand-in): reading each line by itself costs many times more.
+    const QString raw = document.toRawText();
+    QStringView rest(raw);
+    QString line;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype end = rest.indexOf(QChar::ParagraphSeparator);
+        if (end < 0) return false;
+        line.clear();
+        AppendFromEditorForm(line, rest.left(end));
+        if (QStringView(line) != title(i)) return false;
+        rest = rest.mid(end + 1);
+    }
+    return rest.isEmpty();
+}
+
 void InsertEditorLines(QPlainTextEdit& editor, const std::vector<std::pair<qsizetype, QString>>& lines) {
     QTextDocument& document = *editor.document();
     QTextCursor cursor(&document);

@@ -105,7 +105,10 @@ bool RestoreLedger::Apply(const std::vector<std::uint32_t>& removals, bool resto
         numbers.push_back(std::lower_bound(numbering.begin(), numbering.end(), line) - numbering.begin());
     }
 
-    if (EditorText(editor_) == ExpectedEditorText()) {
+    const auto shownTitle = [this](qsizetype i) {
+        return TitleQStringView(record_->TitleAt(shown_[static_cast<std::size_t>(i)]));
+    };
+    if (EditorHoldsTitles(editor_, static_cast<qsizetype>(shown_.size()), shownTitle)) {
         if (restore) {
             std::vector<std::pair<qsizetype, QString>> inserted;
             inserted.reserve(lines.size());

@@ -215,6 +215,37 @@ private slots:
         for (const QString& title : {QStringLiteral("a"), QString(), QStringLiteral("标题")}) AppendEditorLine(editor, title);
         QCOMPARE(EditorText(editor), QStringLiteral(u"a\r\n\r\n标题\r\n"));
     }
+
+    // Lines put in and taken out between the lines of a list, titles with the characters the
+    // document would break a line at among them; and the check that the editor holds a list.
+    void linesInsertedAndRemovedInPlace() {
+        const QString awkward = QString(reinterpret_cast<const QChar*>(kAwkwardUnits), std::size(kAwkwardUnits));
+        const QStringList list = {QStringLiteral("a"), awkward, QString(), QStringLiteral("标题")};
+        const auto holds = [&](const QPlainTextEdit& editor, const QStringList& titles) {
+            return EditorHoldsTitles(editor, titles.size(), [&](qsizetype i) { return QStringView(titles[i]); });
+        };
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, QStringLiteral("a\r\n标题\r\n"));
+        QVERIFY(holds(editor, {list[0], list[3]}));
+        QSignalSpy changes(&editor, &QPlainTextEdit::textChanged);
+
+        InsertEditorLines(editor, {{1, list[1]}, {2, list[2]}});
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(EditorText(editor), list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QVERIFY(holds(editor, list));
+        QVERIFY(!holds(editor, {list[0], list[2], list[1], list[3]}));
+        QVERIFY(!holds(editor, {list[0], list[1], list[2]}));
+
+        RemoveEditorLines(editor, {0, 2});
+        QCOMPARE(changes.size(), 2);
+        QVERIFY(holds(editor, {list[1], list[3]}));
+        // A list ends with a line break: a last line typed after it, or a missing break, differ.
+        editor.moveCursor(QTextCursor::End);
+        editor.insertPlainText(QStringLiteral("x"));
+        QVERIFY(!holds(editor, {list[1], list[3]}));
+        QVERIFY(!holds(editor, {list[1], list[3], QStringLiteral("x")}));
+        QVERIFY(holds(QPlainTextEdit(), {}));
+    }
 };
 
 }  // namespace quenfold

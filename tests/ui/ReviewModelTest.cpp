@@ -276,6 +276,8 @@ void ReviewModelTest::restores_data() {
         << QStringList{"type", "answer no", "restore 4"} << kept + "手动" << QList<int>{} << 1;
     QTest::newRow("edited by hand, the user says yes")
         << QStringList{"type", "restore 4"} << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n" << QList<int>{4} << 1;
+    QTest::newRow("a title changed by hand, the user says no")
+        << QStringList{"answer no", "type at the start", "restore 4"} << "手动" + kept << QList<int>{} << 1;
     QTest::newRow("emptied by hand, then undone with yes")
         << QStringList{"restore 4", "clear", "undo"} << kept << QList<int>{} << 1;
     QTest::newRow("emptied by hand, undo refused")
@@ -313,7 +315,7 @@ void ReviewModelTest::restores() {
         } else if (verb == "redo") {
             ledger.Redo();
         } else if (verb == "type") {
-            editor.moveCursor(QTextCursor::End);
+            editor.moveCursor(words.isEmpty() ? QTextCursor::End : QTextCursor::Start);
             editor.insertPlainText(QStringLiteral("手动"));
         } else if (verb == "clear") {
             editor.clear();
