@@ -172,4 +172,6 @@ Exit status: 0 when the whole result was written, 1 on a read or write failure,
 )";
 }
 
+std::string VersionText() { return std::string("quenfold-dedup ") + QUENFOLD_VERSION + "\n"; }
+
 }  // namespace quenfold::cli

@@ -38,4 +38,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
 // Returns the text of --help.
 std::string HelpText();
 
+// Returns the text of --version: the program's name and version, and a line break.
+std::string VersionText();
+
 }  // namespace quenfold::cli

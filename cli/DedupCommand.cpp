@@ -1,13 +1,11 @@
 #include "cli/DedupCommand.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -27,53 +25,41 @@ namespace quenfold::cli {
 
 namespace {
 
-// A failure that ends the run, with its exit code and the one line that explains it.
-struct RunFailure {
-    int code;
-    std::string message;
-};
-
 QString FileName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string Reason(int errorNumber) { return SystemReason(errorNumber).toStdString(); }
 
-// Returns a file failure's message as a sentence inside ours ("Cannot write 'x': ..." reads
-// "cannot write 'x': ...").
-std::string Lowered(const char* message) {
-    std::string text(message);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+FileFailure ReadFailure(const std::string& path, const std::string& reason) {
+    return {FileFailure::Access::Read, path, reason};
+}
+
+FileFailure WriteFailure(const std::string& path, const std::string& reason) {
+    return {FileFailure::Access::Write, path, reason};
 }
 
 // Reads the titles of the input file or standard input by the title-file rules.
-TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding) {
-    const std::string shownName = !line.input.empty() ? Quoted(line.input) : std::string("standard input");
+TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding, std::FILE* standardInput) {
     QFile file;
     if (!line.input.empty()) {
         file.setFileName(FileName(line.input));
-        if (QFileInfo(file.fileName()).isDir()) {
-            throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + Reason(EISDIR)};
-        }
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
-        }
-    } else if (!file.open(stdin, QIODevice::ReadOnly)) {
-        throw RunFailure{kIoFailure, "cannot read standard input: " + file.errorString().toStdString()};
+        if (QFileInfo(file.fileName()).isDir()) throw RunFailure{ReadFailure(line.input, Reason(EISDIR))};
+        if (!file.open(QIODevice::ReadOnly)) throw RunFailure{ReadFailure(line.input, file.errorString().toStdString())};
+    } else if (!file.open(standardInput, QIODevice::ReadOnly)) {
+        throw RunFailure{ReadFailure({}, file.errorString().toStdString())};
     }
 
     std::vector<std::size_t> undecodable;
     TitleList titles;
     try {
         titles = ReadTitles(file, encoding, line.strict ? &undecodable : nullptr);
-    } catch (const TitleFileError&) {
-        throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
+    } catch (const TitleFileError& error) {
+        throw RunFailure{ReadFailure(line.input, error.reason().toStdString())};
     }
     if (!undecodable.empty()) {
         const std::string encodingName = line.encoding.empty() ? std::string("the system's encoding") : line.encoding;
-        throw RunFailure{kIoFailure, shownName + " line " + std::to_string(undecodable.front()) +
-                                         ": bytes that are not valid in " + encodingName};
+        throw RunFailure{LineFailure{line.input, undecodable.front(), "bytes that are not valid in " + encodingName}};
     }
     return titles;
 }
@@ -82,24 +68,24 @@ TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding) {
 // folder, a name too long, ...), so that a long pass is not wasted; creates nothing.
 void CheckWritable(const std::string& path) {
     if (const int reason = WhyNotWritable(path); reason != 0) {
-        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(reason)};
+        throw RunFailure{WriteFailure(path, Reason(reason))};
     }
 }
 
 // Refuses a report that would take the place of the output or the input (or be taken by it),
 // however the two are spelled: one would overwrite the other. Writing both to one character
 // device (a terminal, /dev/null) loses nothing and is let through.
-void CheckReportHasItsOwnFile(const CommandLine& line) {
+void CheckReportHasItsOwnFile(const CommandLine& line, const StandardStreams& streams) {
     const std::optional<FileKey> report = KeyOfPath(line.removedReport);
     if (!report || report->characterDevice) return;
     const auto refuse = [&](const std::string& what) {
-        throw RunFailure{kUsageError, "the report file " + Quoted(line.removedReport) + " is " + what +
-                                          "; give --removed a file of its own"};
+        throw RunFailure{UsageFailure{"the report file " + Quoted(line.removedReport) + " is " + what +
+                                      "; give --removed a file of its own"}};
     };
-    if (!line.output.empty() ? KeyOfPath(line.output) == report : KeyOfDescriptor(STDOUT_FILENO) == report) {
+    if (!line.output.empty() ? KeyOfPath(line.output) == report : KeyOfDescriptor(fileno(streams.out)) == report) {
         refuse(line.output.empty() ? "where standard output goes" : "the output file");
     }
-    if (!line.input.empty() ? KeyOfPath(line.input) == report : KeyOfDescriptor(STDIN_FILENO) == report) {
+    if (!line.input.empty() ? KeyOfPath(line.input) == report : KeyOfDescriptor(fileno(streams.in)) == report) {
         refuse(line.input.empty() ? "where standard input comes from" : "the input file");
     }
 }
@@ -107,50 +93,61 @@ void CheckReportHasItsOwnFile(const CommandLine& line) {
 // Returns whether the output file is the file standard output already goes to (as with
 // -o /dev/stdout): it is then written through standard output, so that a file opened for
 // appending is appended to and whatever else goes there stays.
-bool OutputIsStandardOutput(const std::string& output) {
+bool OutputIsStandardOutput(const std::string& output, std::FILE* standardOutput) {
     const std::optional<FileKey> key = KeyOfPath(output);
-    return key && key->newName.empty() && key == KeyOfDescriptor(STDOUT_FILENO);
+    return key && key->newName.empty() && key == KeyOfDescriptor(fileno(standardOutput));
 }
 
-// Returns what `step` returns; a title-file failure in it fails the run.
+// Returns what `step` returns; a title-file failure in it fails the run as a failure to
+// write the file at path.
 template <typename Step>
-auto FileStep(Step&& step) {
+auto WriteStep(const std::string& path, Step&& step) {
     try {
         return step();
     } catch (const TitleFileError& error) {
-        throw RunFailure{kIoFailure, Lowered(error.what())};
+        throw RunFailure{WriteFailure(path, error.reason().toStdString())};
     }
 }
 
+// A title file being written, with the path it was given as.
+struct OutputFile {
+    explicit OutputFile(const std::string& given) : path(given), file(FileName(given)) {}
+
+    std::string path;
+    TitleFileOutput file;
+};
+
 // Opens a title file for writing (a staged copy, or the file itself when it cannot be staged).
-std::unique_ptr<TitleFileOutput> OpenOutput(const std::string& path) {
-    return FileStep([&] { return std::make_unique<TitleFileOutput>(FileName(path)); });
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
+    return WriteStep(path, [&] { return std::make_unique<OutputFile>(path); });
 }
 
-void Write(TitleFileOutput& file, std::u16string_view text, const TitleEncoding& encoding) {
-    FileStep([&] { file.Write(QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding); });
+void Write(OutputFile& output, std::u16string_view text, const TitleEncoding& encoding) {
+    WriteStep(output.path, [&] {
+        output.file.Write(QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
+    });
 }
 
-void Commit(TitleFileOutput& file) {
-    FileStep([&] { file.Commit(); });
+void Commit(OutputFile& output) {
+    WriteStep(output.path, [&] { output.file.Commit(); });
 }
 
 // Writes the text to standard output; fails when the stream does (a closed pipe, a full disk).
-void WriteStandardOutput(std::u16string_view text, const TitleEncoding& encoding) {
+void WriteStandardOutput(std::FILE* out, std::u16string_view text, const TitleEncoding& encoding) {
     const QByteArray bytes = EncodeTitleText(QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
     const auto size = static_cast<std::size_t>(bytes.size());
-    if ((size != 0 && std::fwrite(bytes.constData(), 1, size, stdout) != size) || std::fflush(stdout) != 0) {
-        throw RunFailure{kIoFailure, "cannot write standard output: " + Reason(errno)};
+    if ((size != 0 && std::fwrite(bytes.constData(), 1, size, out) != size) || std::fflush(out) != 0) {
+        throw RunFailure{WriteFailure({}, Reason(errno))};
     }
 }
 
-bool ShowProgress(ProgressMode mode) {
+bool ShowProgress(ProgressMode mode, std::FILE* err) {
     switch (mode) {
         case ProgressMode::Always: return true;
         case ProgressMode::Never: return false;
         case ProgressMode::Auto: break;
     }
-    return isatty(fileno(stderr)) != 0;
+    return isatty(fileno(err)) != 0;
 }
 
 void PrintStats(std::FILE* err, std::size_t read, const PassResult& result, double seconds) {
@@ -170,37 +167,37 @@ void PrintStats(std::FILE* err, std::size_t read, const PassResult& result, doub
 // first. Only a failure in that last step, or in a file written in place after another, can
 // leave one file written without the other.
 void WriteResult(const CommandLine& line, std::u16string_view text, std::u16string_view report,
-                 const TitleEncoding& encoding) {
-    const bool toStandardOutput = line.output.empty() || OutputIsStandardOutput(line.output);
-    const std::unique_ptr<TitleFileOutput> outputFile = toStandardOutput ? nullptr : OpenOutput(line.output);
-    const std::unique_ptr<TitleFileOutput> reportFile = line.removedReport.empty() ? nullptr : OpenOutput(line.removedReport);
+                 const TitleEncoding& encoding, std::FILE* standardOutput) {
+    const bool toStandardOutput = line.output.empty() || OutputIsStandardOutput(line.output, standardOutput);
+    const std::unique_ptr<OutputFile> outputFile = toStandardOutput ? nullptr : OpenOutput(line.output);
+    const std::unique_ptr<OutputFile> reportFile = line.removedReport.empty() ? nullptr : OpenOutput(line.removedReport);
 
-    if (outputFile && !outputFile->WritesInPlace()) Write(*outputFile, text, encoding);
-    if (reportFile && !reportFile->WritesInPlace()) Write(*reportFile, report, encoding);
+    if (outputFile && !outputFile->file.WritesInPlace()) Write(*outputFile, text, encoding);
+    if (reportFile && !reportFile->file.WritesInPlace()) Write(*reportFile, report, encoding);
     if (toStandardOutput) {
-        WriteStandardOutput(text, encoding);
-    } else if (outputFile->WritesInPlace()) {
+        WriteStandardOutput(standardOutput, text, encoding);
+    } else if (outputFile->file.WritesInPlace()) {
         Write(*outputFile, text, encoding);
     }
-    if (reportFile && reportFile->WritesInPlace()) Write(*reportFile, report, encoding);
+    if (reportFile && reportFile->file.WritesInPlace()) Write(*reportFile, report, encoding);
     if (outputFile) Commit(*outputFile);
     if (reportFile) Commit(*reportFile);
 }
 
-int Run(const CommandLine& line, std::FILE* err) {
+int Run(const CommandLine& line, const StandardStreams& streams) {
     TitleEncoding encoding;
     if (!line.encoding.empty()) {
         auto named = EncodingFromArgument(line.encoding);
-        if (const auto* error = std::get_if<UsageError>(&named)) throw RunFailure{kUsageError, error->message};
+        if (const auto* error = std::get_if<UsageError>(&named)) throw RunFailure{UsageFailure{error->message}};
         encoding = std::get<TitleEncoding>(named);
     }
 
-    if (!line.removedReport.empty()) CheckReportHasItsOwnFile(line);
+    if (!line.removedReport.empty()) CheckReportHasItsOwnFile(line, streams);
     if (!line.output.empty()) CheckWritable(line.output);
     if (!line.removedReport.empty()) CheckWritable(line.removedReport);
-    const TitleList titles = ReadInput(line, encoding);
+    const TitleList titles = ReadInput(line, encoding, streams.in);
 
-    ProgressMeter meter(err, ShowProgress(line.progress));
+    ProgressMeter meter(streams.err, ShowProgress(line.progress, streams.err));
     PassOptions options;
     options.threads = line.jobs != 0 ? line.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.recordRemovals = !line.removedReport.empty();
@@ -219,24 +216,43 @@ int Run(const CommandLine& line, std::FILE* err) {
     }
     const std::u16string report =
         line.removedReport.empty() ? std::u16string() : FormatRemovalReport(titles, result.removals, lineEnd);
-    WriteResult(line, text, report, encoding);
+    WriteResult(line, text, report, encoding, streams.out);
 
-    if (line.stats) PrintStats(err, titles.size(), result, seconds);
+    if (line.stats) PrintStats(streams.err, titles.size(), result, seconds);
     return kSuccess;
+}
+
+// Writes text to a standard stream; returns kSuccess, or kIoFailure when it cannot be written.
+int Print(std::FILE* stream, const std::string& text) {
+    const bool written = std::fputs(text.c_str(), stream) >= 0;
+    return std::fflush(stream) == 0 && written ? kSuccess : kIoFailure;
 }
 
 }  // namespace
 
-int RunDedup(const CommandLine& line, std::FILE* err) {
+int RunDedup(const CommandLine& line, const StandardStreams& streams) {
     try {
-        return Run(line, err);
+        return Run(line, streams);
     } catch (const RunFailure& failure) {
-        std::fprintf(err, "quenfold-dedup: %s\n", failure.message.c_str());
-        return failure.code;
+        std::fprintf(streams.err, "quenfold-dedup: %s\n", MessageOf(failure).c_str());
+        return ExitCodeOf(failure);
     } catch (const std::bad_alloc&) {
-        std::fprintf(err, "quenfold-dedup: out of memory\n");
+        std::fprintf(streams.err, "quenfold-dedup: out of memory\n");
         return kIoFailure;
     }
+}
+
+int RunDedupTool(const std::vector<std::string>& args, const StandardStreams& streams) {
+    const auto parsed = ParseCommandLine(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(streams.err, "quenfold-dedup: %s\nTry 'quenfold-dedup --help' for more information.\n",
+                     error->message.c_str());
+        return kUsageError;
+    }
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.help) return Print(streams.out, HelpText());
+    if (line.version) return Print(streams.out, VersionText());
+    return RunDedup(line, streams);
 }
 
 }  // namespace quenfold::cli

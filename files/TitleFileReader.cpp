@@ -68,7 +68,7 @@ void ReadTitleLines(QIODevice& device, const TitleLineSink& sink, const TitleEnc
     bool endOfFile = false;
     while (!endOfFile) {
         const qint64 got = device.read(chunk.data(), chunk.size());
-        if (got < 0) throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), DeviceName(device, QStringLiteral("input")), device.errorString()));
+        if (got < 0) throw TitleFileError(FileAction::Read, DeviceName(device), device.errorString(), QStringLiteral("input"));
         if (got == 0) {
             if (device.isSequential() && device.waitForReadyRead(-1)) continue;
             break;
@@ -131,10 +131,10 @@ namespace {
 void OpenForReading(QFile& file) {
     // Qt's own message for a folder is less plain than the system's.
     if (QFileInfo(file.fileName()).isDir()) {
-        throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot open"), file.fileName(), SystemReason(EISDIR)));
+        throw TitleFileError(FileAction::Open, file.fileName(), SystemReason(EISDIR));
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot open"), file.fileName(), file.errorString()));
+        throw TitleFileError(FileAction::Open, file.fileName(), file.errorString());
     }
 }
 
