@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStringEncoder>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -193,6 +194,33 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Read("why.tsv").count('\n'), 3);
     EXPECT_EQ(Read("out.txt").count('\n'), 400);
+}
+
+// Standard input is a pipe here, which the tool judges on its first MiB only.
+TEST_F(DedupTool, ChineseInGb18030WithoutAnEncoding) {
+    const QString list = QStringLiteral(u"北京欢迎你\r\n北京欢迎您\r\n今天天气很好，适合出门。\r\n今天天气很好,适合出门\r\n");
+    QStringEncoder toGb("GB18030");
+    const QByteArray gb = toGb.encode(list);
+    Write("gb.txt", gb);
+    Write("utf8.txt", list.toUtf8());
+    const Outcome twin = Run({"utf8.txt"});
+    ASSERT_EQ(twin.exitCode, 0);
+    EXPECT_EQ(twin.out, QStringLiteral(u"北京欢迎你\r\n今天天气很好，适合出门。\r\n").toUtf8());
+    // Read as GB18030, written in the system's encoding; from a file and from standard input.
+    for (const Outcome& run : {Run({"--strict", "gb.txt"}), Run({"--strict"}, gb)}) {
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, twin.out);
+    }
+    // A given encoding is used as given.
+    const Outcome forced = Run({"--encoding", "UTF-8", "--strict", "gb.txt"});
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_EQ(forced.err, "quenfold-dedup: 'gb.txt' line 1: bytes that are not valid in UTF-8\n");
+    // Standard input is judged on its first MiB; a byte past it that GB18030 lacks is named so.
+    QByteArray longInput;
+    while (longInput.size() < (1 << 20) + 1000) longInput += gb;
+    const Outcome strict = Run({"--strict"}, longInput + "caf\xE9\r\n");
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_TRUE(strict.err.endsWith("bytes that are not valid in GB18030\n")) << strict.err.toStdString();
 }
 
 TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {

@@ -11,6 +11,7 @@
 
 #include <random>
 
+#include "files/TitleQString.h"
 #include "similarity/Title.h"
 
 namespace quenfold::testing_cli {
@@ -70,8 +71,6 @@ inline TitleList GeneratedList(std::size_t count, unsigned seed) {
     return titles;
 }
 
-inline QByteArray Utf8(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-}
+inline QByteArray Utf8(const std::u16string& text) { return TitleQStringView(text).toUtf8(); }
 
 }  // namespace quenfold::testing_cli
