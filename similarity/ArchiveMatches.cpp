@@ -110,21 +110,22 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
             while (high < longestInput && (high + 1) - length <= kmaxByLength[static_cast<std::size_t>(high + 1)]) ++high;
             if (low > longestInput) continue;
             bool scorerReady = false;
-            for (std::size_t p = sorted.lengthStart[static_cast<std::size_t>(low)];
-                 p < sorted.lengthStart[static_cast<std::size_t>(high) + 1]; ++p) {
-                if (first[p].load(std::memory_order_relaxed) < a) continue;
-                const std::int32_t later = foldedInput.Length(sorted.title[p]);
+            for (std::int32_t later = low; later <= high; ++later) {
                 const std::int32_t kmax = kmaxByLength[static_cast<std::size_t>(std::max(length, later))];
-                // Proven too far on the sketches alone, before the scorer is set up.
-                if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
-                if (!scorerReady) {
-                    worker.scorer.Reset(archive[a]);
-                    scorerReady = true;
+                const std::size_t stop = sorted.lengthStart[static_cast<std::size_t>(later) + 1];
+                for (std::size_t p = sorted.lengthStart[static_cast<std::size_t>(later)]; p < stop; ++p) {
+                    if (first[p].load(std::memory_order_relaxed) < a) continue;
+                    // Proven too far on the sketches alone, before the scorer is set up.
+                    if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
+                    if (!scorerReady) {
+                        worker.scorer.Reset(archive[a]);
+                        scorerReady = true;
+                    }
+                    ++worker.comparisons;
+                    const std::int32_t d = worker.scorer.BoundedDistance(foldedInput[sorted.title[p]], sorted.sketch[p],
+                                                                         kmax, worker.workspace);
+                    if (d <= kmax) LowerTo(first[p], a);
                 }
-                ++worker.comparisons;
-                const std::int32_t d = worker.scorer.BoundedDistance(foldedInput[sorted.title[p]], sorted.sketch[p], kmax,
-                                                                     worker.workspace);
-                if (d <= kmax) LowerTo(first[p], a);
             }
         }
         const std::size_t done = tasksDone.fetch_add(1, std::memory_order_relaxed) + 1;
