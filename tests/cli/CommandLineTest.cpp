@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "cli/CommandLine.h"
-#include "cli/RemovalReport.h"
+#include "cli/PassReports.h"
 #include "cli/ThresholdArgument.h"
 #include "similarity/Threshold.h"
 
@@ -99,8 +99,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
 
 TEST(RemovalReport, RowsEscapeTabsAndScoresReadBackExactly) {
     const TitleList titles = {u"a\tb", u"a\tc", u"back\\slash", u"北京欢迎你", u"北京欢迎您"};
-    const std::vector<Removal> removals = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
-    EXPECT_EQ(FormatRemovalReport(titles, removals, u"\n"),
+    ArchivePassResult result;
+    result.byInput = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
+    EXPECT_EQ(FormatRemovalReport({titles, {}, {}}, result, {ReportFormat::Tsv, false, u"\n"}),
               u"line\ttitle\tremoved_by_line\tremoved_by_title\tscore\n"
               u"2\ta\\tc\t1\ta\\tb\t66.66666666666667\n"
               u"5\t北京欢迎您\t4\t北京欢迎你\t80\n");

@@ -177,23 +177,34 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
              ::close(ends[0]);
          }},
     };
-    for (const Case& c : cases) {
-        Write("out.txt", "older output\n");
-        Write("why.tsv", "older report\n");
-        Start start;
-        start.inChild = c.inChild;
-        const Outcome run = Run(c.args + QStringList{"-t", "99", "--removed", "why.tsv", "in.txt"}, start);
-        EXPECT_EQ(run.exitCode, 1) << c.fault;
-        EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write ")) << c.fault << ": " << run.err.toStdString();
-        EXPECT_EQ(Read("why.tsv"), "older report\n") << c.fault;
-        EXPECT_EQ(Read("out.txt"), "older output\n") << c.fault;
-        EXPECT_EQ(Entries(), (QStringList{"in.txt", "out.txt", "why.tsv"})) << c.fault;
+    // The counts, in another format, go with the report.
+    for (const bool withCounts : {false, true}) {
+        const QStringList counts = withCounts ? QStringList{"--counts", "counts.csv", "--report-format", "csv"} : QStringList{};
+        QStringList entries = {"in.txt", "out.txt", "why.tsv"};
+        if (withCounts) entries.insert(0, "counts.csv");
+        for (const Case& c : cases) {
+            Write("out.txt", "older output\n");
+            Write("why.tsv", "older report\n");
+            if (withCounts) Write("counts.csv", "older counts\n");
+            Start start;
+            start.inChild = c.inChild;
+            const Outcome run = Run(c.args + counts + QStringList{"-t", "99", "--removed", "why.tsv", "in.txt"}, start);
+            EXPECT_EQ(run.exitCode, 1) << c.fault;
+            EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write ")) << c.fault << ": " << run.err.toStdString();
+            EXPECT_EQ(Read("why.tsv"), "older report\n") << c.fault;
+            EXPECT_EQ(Read("out.txt"), "older output\n") << c.fault;
+            if (withCounts) {
+                EXPECT_EQ(Read("counts.csv"), "older counts\n") << c.fault;
+            }
+            EXPECT_EQ(Entries(), entries) << c.fault;
+        }
     }
-    // Without a fault both are written.
-    const Outcome run = Run({"-t", "99", "--removed", "why.tsv", "-o", "out.txt", "in.txt"});
+    // Without a fault all are written.
+    const Outcome run = Run({"-t", "99", "--removed", "why.tsv", "--counts", "counts.csv", "-o", "out.txt", "in.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Read("why.tsv").count('\n'), 3);
     EXPECT_EQ(Read("out.txt").count('\n'), 400);
+    EXPECT_EQ(Read("counts.csv").count('\n'), 3);
 }
 
 // Standard input is a pipe here, which the tool judges on its first MiB only.
@@ -238,6 +249,7 @@ TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {
     const Case cases[] = {
         {{"-o", "shut/new.txt"}, "cannot write 'shut/new.txt': Permission denied"},
         {{"--removed", "shut/new.tsv"}, "cannot write 'shut/new.tsv': Permission denied"},
+        {{"--counts", "shut/counts.tsv"}, "cannot write 'shut/counts.tsv': Permission denied"},
         {{"-o", tooLong}, "cannot write '" + tooLong.toStdString() + "': File name too long"},
         {{"--removed", "shut/" + tooLong}, "cannot write 'shut/" + tooLong.toStdString() + "': File name too long"},
         {{"-o", "missing/out.txt"}, "cannot write 'missing/out.txt': No such file or directory"},
