@@ -214,7 +214,7 @@ Options:
   -h, --help               show this help and exit
   -V, --version            show the version and exit
 
-Folding, for --fold, applies to both titles of every comparison:
+Folding (--fold) applies to both titles of every comparison:
   width   full-width and half-width forms as their usual characters (a full-width
           A as A, the ideographic space as a space, half-width katakana as katakana)
   space   whitespace ignored
