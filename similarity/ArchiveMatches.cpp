@@ -32,6 +32,7 @@ constexpr std::size_t kArchivePerTask = 512;
 // can reach are one contiguous run, read in order.
 struct InputByLength {
     std::vector<std::uint32_t> title;       // input index at each position
+    std::vector<std::uint64_t> signature;   // its signature, apart: most pairs end with it
     std::vector<TitleSketch> sketch;        // its sketch
     std::vector<std::size_t> lengthStart;   // first position of each length; one past the end last
 };
@@ -44,10 +45,12 @@ InputByLength SortByLength(const FoldedTitles& input) {
     for (std::size_t l = 1; l < sorted.lengthStart.size(); ++l) sorted.lengthStart[l] += sorted.lengthStart[l - 1];
     std::vector<std::size_t> next(sorted.lengthStart.begin(), sorted.lengthStart.end() - 1);
     sorted.title.resize(n);
+    sorted.signature.resize(n);
     sorted.sketch.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t p = next[static_cast<std::size_t>(input.Length(k))]++;
         sorted.title[p] = static_cast<std::uint32_t>(k);
+        sorted.signature[p] = input.Sketch(k).signature;
         sorted.sketch[p] = input.Sketch(k);
     }
     return sorted;
@@ -114,8 +117,14 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
                 const std::int32_t kmax = kmaxByLength[static_cast<std::size_t>(std::max(length, later))];
                 const std::size_t stop = sorted.lengthStart[static_cast<std::size_t>(later) + 1];
                 for (std::size_t p = sorted.lengthStart[static_cast<std::size_t>(later)]; p < stop; ++p) {
+                    // Proven too far on the signatures, then the sketches, before the scorer
+                    // is set up: each signature bit one title lacks is a unit it lacks, so
+                    // the bag distance, and with it the distance, is at least their count.
+                    const std::uint64_t signature = sorted.signature[p];
+                    if (CountBits(sketch.signature & ~signature) > kmax || CountBits(signature & ~sketch.signature) > kmax) {
+                        continue;
+                    }
                     if (first[p].load(std::memory_order_relaxed) < a) continue;
-                    // Proven too far on the sketches alone, before the scorer is set up.
                     if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
                     if (!scorerReady) {
                         worker.scorer.Reset(archive[a]);
