@@ -74,6 +74,23 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_TRUE(Parsed({"--version"}).version);
 }
 
+TEST(CommandLine, ArchivesFoldsAndReports) {
+    const CommandLine defaults = Parsed({});
+    EXPECT_TRUE(defaults.archives.empty());
+    EXPECT_EQ(defaults.folds, 0u);
+    EXPECT_EQ(defaults.reportFormat, ReportFormat::Tsv);
+    EXPECT_EQ(defaults.countsReport, "");
+
+    const CommandLine line = Parsed({"--against", "b.txt", "--fold", "t2s", "--against=a.txt", "--fold=width,case",
+                                     "--counts", "c.csv", "--report-format=csv", "new.txt"});
+    EXPECT_EQ(line.archives, (std::vector<std::string>{"b.txt", "a.txt"}));  // in the order given
+    EXPECT_EQ(line.folds, FoldSet{kFoldT2s | kFoldWidth | kFoldCase});
+    EXPECT_EQ(line.countsReport, "c.csv");
+    EXPECT_EQ(line.reportFormat, ReportFormat::Csv);
+    EXPECT_EQ(line.input, "new.txt");
+    EXPECT_EQ(Parsed({"--removed", "r.jsonl", "--report-format", "jsonl"}).reportFormat, ReportFormat::Jsonl);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"-t", "abc"}, "invalid threshold 'abc'"},
