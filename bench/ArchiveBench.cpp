@@ -8,6 +8,7 @@
 //        (default 1000000 10000 3 1 80)
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +57,16 @@ double Seconds(Action&& action) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One measurement, in this process: prints "seconds peak-MiB kept removed-by-archive prepare-seconds".
+// Returns the processor time the process has used, in seconds: on a machine busy with other
+// work it grows far less than the wall-clock time.
+double ProcessorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One measurement, in this process: prints "seconds processor-seconds peak-MiB kept
+// removed-by-archive prepare-seconds".
 int Measure(const std::string& mode, const Settings& settings) {
     TitleList all = bench::GenerateTitleList({settings.archive + settings.fresh, bench::ListLanguage::Chinese, 0.3, 1});
     PassOptions options;
@@ -64,8 +74,10 @@ int Measure(const std::string& mode, const Settings& settings) {
     if (mode == "full") {
         ResetPeakMemory();
         PassResult result;
+        const double processor = ProcessorSeconds();
         const double seconds = Seconds([&] { result = RunFixedThresholdPass(all, settings.threshold, options); });
-        std::printf("%.6f %.1f %zu 0 0\n", seconds, PeakMemoryMiB(), result.kept.size());
+        std::printf("%.6f %.6f %.1f %zu 0 0\n", seconds, ProcessorSeconds() - processor, PeakMemoryMiB(),
+                    result.kept.size());
         return 0;
     }
     TitleList fresh(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(settings.archive)),
@@ -74,18 +86,21 @@ int Measure(const std::string& mode, const Settings& settings) {
     all.shrink_to_fit();
     ResetPeakMemory();
     ArchivePassResult result;
+    const double processorStart = ProcessorSeconds();
     const double seconds = Seconds([&] { result = RunPassAgainstArchive(all, fresh, settings.threshold, options); });
+    const double processor = ProcessorSeconds() - processorStart;
     const double peak = PeakMemoryMiB();
     // What reading a saved, prepared archive could at most save: folding the archive titles
     // and making their sketches.
     WorkTeam team(settings.threads);
     const double prepare = Seconds([&] { const FoldedTitles folded(all, team); });
-    std::printf("%.6f %.1f %zu %zu %.6f\n", seconds, peak, result.kept.size(), result.byArchive.size(), prepare);
+    std::printf("%.6f %.6f %.1f %zu %zu %.6f\n", seconds, processor, peak, result.kept.size(), result.byArchive.size(),
+                prepare);
     return 0;
 }
 
 struct Reading {
-    double seconds = 0, peak = 0, prepare = 0;
+    double seconds = 0, processor = 0, peak = 0, prepare = 0;
     std::size_t kept = 0, byArchive = 0;
 };
 
@@ -115,8 +130,8 @@ Reading MeasureInChild(const char* self, const std::string& mode, const Settings
     ::waitpid(child, &status, 0);
     Reading reading;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%lf %lf %zu %zu %lf", &reading.seconds, &reading.peak, &reading.kept,
-                    &reading.byArchive, &reading.prepare) != 5) {
+        std::sscanf(text.c_str(), "%lf %lf %lf %zu %zu %lf", &reading.seconds, &reading.processor, &reading.peak,
+                    &reading.kept, &reading.byArchive, &reading.prepare) != 6) {
         std::fprintf(stderr, "the %s measurement failed\n", mode.c_str());
         std::exit(1);
     }
@@ -147,7 +162,7 @@ int main(int argc, char** argv) {
 
     std::printf("%zu new Chinese titles against an archive of %zu, threshold %.2f, %u thread(s), %d rounds\n",
                 settings.fresh, settings.archive, settings.threshold, settings.threads, rounds);
-    std::vector<double> full, against, ratios, fullPeak, againstPeak, prepare;
+    std::vector<double> full, against, ratios, processorRatios, fullPeak, againstPeak, prepare;
     Reading last;
     for (int round = 0; round < rounds; ++round) {
         // Alternating which goes first, so that neither always meets the machine warmer.
@@ -159,12 +174,15 @@ int main(int argc, char** argv) {
             a = MeasureInChild(argv[0], "against", settings);
             f = MeasureInChild(argv[0], "full", settings);
         }
-        std::printf("  round %d: full pass %.3f s (%.0f MiB), against the archive %.3f s (%.0f MiB): %.3f of the time\n",
-                    round + 1, f.seconds, f.peak, a.seconds, a.peak, a.seconds / f.seconds);
+        std::printf("  round %d: full pass %.3f s (processor %.3f s, %.0f MiB), against the archive %.3f s "
+                    "(processor %.3f s, %.0f MiB): %.3f of the time (%.3f of the processor time)\n",
+                    round + 1, f.seconds, f.processor, f.peak, a.seconds, a.processor, a.peak, a.seconds / f.seconds,
+                    a.processor / f.processor);
         std::fflush(stdout);
         full.push_back(f.seconds);
         against.push_back(a.seconds);
         ratios.push_back(a.seconds / f.seconds);
+        processorRatios.push_back(a.processor / f.processor);
         fullPeak.push_back(f.peak);
         againstPeak.push_back(a.peak);
         prepare.push_back(a.prepare);
@@ -176,7 +194,8 @@ int main(int argc, char** argv) {
                 "%zu removed by the archive\n",
                 Median(against), Median(againstPeak), last.kept, settings.fresh, last.byArchive);
     std::printf("of which folding the archive and making its sketches: median %.3f s\n", Median(prepare));
-    std::printf("time ratio against / full: median %.3f (goal: under 0.2); peak memory ratio %.2f (goal: at most 1)\n",
-                Median(ratios), Median(againstPeak) / Median(fullPeak));
+    std::printf("time ratio against / full: median %.3f, of processor time %.3f (goal: under 0.2); peak memory "
+                "ratio %.2f (goal: at most 1)\n",
+                Median(ratios), Median(processorRatios), Median(againstPeak) / Median(fullPeak));
     return 0;
 }
