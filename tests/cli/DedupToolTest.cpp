@@ -14,6 +14,7 @@
 
 #include "FixtureFolder.h"
 #include "similarity/Lines.h"
+#include "../IdleUser.h"
 
 using namespace quenfold;
 using namespace quenfold::testing_cli;
@@ -34,13 +35,10 @@ struct Start {
     bool leakCheck = true;          // false: a sanitizer build checks no leaks (that needs a thread)
 };
 
-// A user id no process runs as: as root, a child becomes this user so that permission bits
-// and process limits bind, and a limit on its processes counts the tool alone.
-constexpr uid_t kIdleUser = 1999999999;
-
-// Gives up root's privileges in a child process; nothing for an ordinary user.
+// Gives up root's privileges in a child process (it becomes an idle user, so that permission
+// bits and process limits bind); nothing for an ordinary user.
 void Unprivileged() {
-    if (geteuid() == 0 && (setgid(kIdleUser) != 0 || setuid(kIdleUser) != 0)) _exit(100);
+    if (geteuid() == 0 && !test::BecomeIdleUser()) _exit(100);
 }
 
 class DedupTool : public testing::Test {
