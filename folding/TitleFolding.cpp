@@ -194,13 +194,15 @@ Title TitleFolder::Fold(TitleView title) const {
 TitleList FoldTitles(const TitleList& titles, FoldSet folds, unsigned threads) {
     TitleList folded(titles.size());
     WorkTeam team(titles.size() < 1024 ? 1u : std::max(1u, threads));
-    // A folder for each member: OpenCC's converters are not promised to be shared safely.
-    std::vector<std::optional<TitleFolder>> folders(team.size());
+    // A folder for each member, made here one after another: OpenCC's converters are not
+    // promised to be shared, nor to be loaded at the same time, safely.
+    std::vector<TitleFolder> folders;
+    folders.reserve(team.size());
+    for (unsigned member = 0; member < team.size(); ++member) folders.emplace_back(folds);
     const std::size_t tasks = team.TaskCount(titles.size(), 256);
     team.ForEachTask(tasks, [&](unsigned member, std::size_t task) {
-        if (!folders[member]) folders[member].emplace(folds);
         for (std::size_t k = titles.size() * task / tasks; k < titles.size() * (task + 1) / tasks; ++k) {
-            folded[k] = folders[member]->Fold(titles[k]);
+            folded[k] = folders[member].Fold(titles[k]);
         }
     });
     return folded;
