@@ -97,16 +97,21 @@ void ImportTitleFile(QPlainTextEdit& editor) {
     ReplaceEditorText(editor, text);
 }
 
-void ExportTitleFile(QPlainTextEdit& editor) {
+namespace {
+
+// Writes a text the user chose a file for: asks before replacing an existing file, creates
+// missing folders, writes, and reports success or the failure in a box.
+void ExportText(const NameFilter (&filters)[2], const std::function<QString(const QString&)>& finalName,
+                const std::function<void(const QString&)>& write) {
     QString failure;
     try {
-        const QString chosen = ChooseFile(QFileDialog::AcceptSave, kExportFilters);
+        const QString chosen = ChooseFile(QFileDialog::AcceptSave, filters);
         if (chosen.isEmpty()) return;
-        const QString path = WithTxtExtension(chosen);
+        const QString path = finalName(chosen);
         if (IsExistingFile(path) && !AskYesNo(QStringLiteral("文件已存在，是否覆盖?"))) return;
         // A folder that cannot be made shows up as the failure to write the file.
         QDir().mkpath(QFileInfo(path).absolutePath());
-        WriteTitleFile(path, EditorText(editor));
+        write(path);
         ShowInformation(QStringLiteral("导出成功！"));
         return;
     } catch (const std::bad_alloc&) {
@@ -116,6 +121,25 @@ void ExportTitleFile(QPlainTextEdit& editor) {
     }
     ShowInformation(QStringLiteral("导出失败！错误信息：") + failure +
                     QStringLiteral("\r\n\r\n请重试该功能，如果仍然出现该问题，请联系我们协助解决！"));
+}
+
+}  // namespace
+
+void ExportTitleFile(QPlainTextEdit& editor) {
+    ExportText(kExportFilters, WithTxtExtension, [&editor](const QString& path) { WriteTitleFile(path, EditorText(editor)); });
+}
+
+void ExportReportFile(const QString& filterDescription, const QString& extension, const TitleEncoding& encoding,
+                      const std::function<std::u16string()>& makeText) {
+    const QString suffix = u'.' + extension;
+    const NameFilter filters[2] = {{filterDescription, QStringLiteral("*") + suffix},
+                                   {QStringLiteral("所有文件(*.*) "), QStringLiteral("*")}};
+    ExportText(
+        filters, [&suffix](const QString& chosen) { return chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix; },
+        [&](const QString& path) {
+            const std::u16string text = makeText();
+            WriteTitleFile(path, QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
+        });
 }
 
 }  // namespace quenfold

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include <QString>
+
+#include "files/TitleEncoding.h"
+
 class QPlainTextEdit;
 
 namespace quenfold {
@@ -17,5 +24,13 @@ void ImportTitleFile(QPlainTextEdit& editor);
 // file; reports success or the failure with its reason in a message box. A failed export
 // leaves an existing file as it was.
 void ExportTitleFile(QPlainTextEdit& editor);
+
+// Lets the user choose a file name for a report: the dialog lists the files the filter
+// describes (*.extension) and all files, and "." + extension is appended unless the name
+// ends with it (in any case). Asks before replacing an existing file, creates missing folders
+// and writes the text makeText returns in the encoding, replacing an existing file only once
+// all is written; reports success or the failure with its reason as ExportTitleFile does.
+void ExportReportFile(const QString& filterDescription, const QString& extension, const TitleEncoding& encoding,
+                      const std::function<std::u16string()>& makeText);
 
 }  // namespace quenfold

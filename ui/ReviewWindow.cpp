@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "files/ReportFormat.h"
+#include "files/TitleFileOperations.h"
 #include "ui/ErrorPresentation.h"
 #include "ui/MatchExplanation.h"
 #include "ui/RemovalGroupModel.h"
@@ -143,12 +145,18 @@ ReviewWindow::ReviewWindow(QWidget* mainWindow, QPlainTextEdit& rightEditor)
     unrestore_ = Button("UnrestoreButton", QStringLiteral("取消恢复所选"));
     undo_ = Button("UndoButton", QStringLiteral("撤销"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     redo_ = Button("RedoButton", QStringLiteral("重做"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    exportCsv_ = Button("ExportCsvButton", QStringLiteral("导出CSV…"));
+    exportTsv_ = Button("ExportTsvButton", QStringLiteral("导出TSV…"));
+    exportCsv_->setToolTip(QStringLiteral("把没有恢复的去除记录存为 CSV 文件，可用电子表格打开"));
+    exportTsv_->setToolTip(QStringLiteral("把没有恢复的去除记录存为制表符分隔的文本，与 quenfold-dedup --removed 写的相同"));
     auto* buttonBar = new QHBoxLayout;
     buttonBar->addWidget(restore_);
     buttonBar->addWidget(unrestore_);
     buttonBar->addWidget(undo_);
     buttonBar->addWidget(redo_);
     buttonBar->addStretch(1);
+    buttonBar->addWidget(exportCsv_);
+    buttonBar->addWidget(exportTsv_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary_);
@@ -180,6 +188,8 @@ ReviewWindow::ReviewWindow(QWidget* mainWindow, QPlainTextEdit& rightEditor)
     connect(unrestore_, &QPushButton::clicked, this, [this] { RunHandler([this] { UnrestoreSelected(); }); });
     connect(undo_, &QPushButton::clicked, this, [this] { RunHandler([this] { Undo(); }); });
     connect(redo_, &QPushButton::clicked, this, [this] { RunHandler([this] { Redo(); }); });
+    connect(exportCsv_, &QPushButton::clicked, this, [this] { RunHandler([this] { ExportReview(true); }); });
+    connect(exportTsv_, &QPushButton::clicked, this, [this] { RunHandler([this] { ExportReview(false); }); });
 
     resize(1000, 640);
     Refresh();
@@ -262,6 +272,35 @@ void ReviewWindow::Redo() {
     Refresh();
 }
 
+void ReviewWindow::ExportReview(bool csv) {
+    if (!record_) return;
+    ReportStyle style;
+    style.format = csv ? ReportFormat::Csv : ReportFormat::Tsv;
+    const auto makeText = [this, &style] {
+        std::u16string text;
+        AppendRemovalHeader(text, style);
+        const std::vector<RecordedRemoval>& removals = record_->Removals();
+        for (std::size_t r = 0; r < removals.size(); ++r) {
+            if (ledger_->IsRestored(r)) continue;
+            RemovalRecord row;
+            row.line = removals[r].removed + 1;
+            row.title = record_->TitleAt(removals[r].removed);
+            row.keptLine = removals[r].keptBy + 1;
+            row.keptTitle = record_->TitleAt(removals[r].keptBy);
+            row.score = removals[r].score;
+            AppendRemovalRow(text, style, row);
+        }
+        return text;
+    };
+    if (csv) {
+        ExportReportFile(QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"),
+                         ReportEncoding(style.format, TitleEncoding()), makeText);
+    } else {
+        ExportReportFile(QStringLiteral("制表符分隔的文本 (*.tsv)"), QStringLiteral("tsv"),
+                         ReportEncoding(style.format, TitleEncoding()), makeText);
+    }
+}
+
 bool ReviewWindow::ConfirmReplace() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
                     QStringLiteral("右侧编辑框的内容在去重之后被改动过。继续会用保留的标题和恢复的标题替换它的全部内容，"
@@ -304,6 +343,8 @@ void ReviewWindow::Refresh() {
     unrestore_->setEnabled(shown);
     undo_->setEnabled(shown && ledger_->CanUndo());
     redo_->setEnabled(shown && ledger_->CanRedo());
+    exportCsv_->setEnabled(shown);
+    exportTsv_->setEnabled(shown);
 }
 
 }  // namespace quenfold

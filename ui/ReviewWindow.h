@@ -28,7 +28,8 @@ class RestoreLedger;
 // modal): every removed title with the kept title that removed it and the score, as a list
 // or grouped under the kept titles; sorted by any column; filtered by a score range and a
 // text; why a selected pair matched; restoring removed titles into the right editor, with
-// undo and redo. Every control carries a name of its own as its objectName.
+// undo and redo; and export of the review as CSV or tab-separated text. Every control
+// carries a name of its own as its objectName.
 class ReviewWindow : public QWidget {
     Q_OBJECT
 
@@ -59,6 +60,9 @@ public:
     void UnrestoreSelected();
     void Undo();
     void Redo();
+    // Lets the user save the removals not restored, in line order, as CSV (csv) or as the
+    // tab-separated report quenfold-dedup --removed writes.
+    void ExportReview(bool csv);
 
 signals:
     // A restore or an undo changed the right editor and moved its caret.
@@ -90,6 +94,8 @@ private:
     QPushButton* unrestore_;
     QPushButton* undo_;
     QPushButton* redo_;
+    QPushButton* exportCsv_;
+    QPushButton* exportTsv_;
 };
 
 }  // namespace quenfold

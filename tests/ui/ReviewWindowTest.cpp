@@ -45,6 +45,25 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Clicks an export button of the review and saves under `chosen`, answering the overwrite
+// question (when `question` is given) with yes and expecting the success box.
+void Export(ReviewWindow& review, const char* button, const QString& chosen, const QString& question = {}) {
+    test::SeenBox asked;
+    test::SeenBox done;
+    test::AcceptNextFileDialog(chosen, [&] {
+        if (!question.isEmpty()) test::AnswerNextBox(asked, QMessageBox::Yes, {}, question);
+        test::AnswerNextBox(done, QMessageBox::Ok, {}, QStringLiteral("导出成功！"));
+    });
+    QTest::mouseClick(review.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    QVERIFY(done.shown);
+    QCOMPARE(asked.shown, !question.isEmpty());
+}
+
 struct Window : test::ShownWindow {
     QPlainTextEdit& left = Get<QPlainTextEdit>("mmo1");
     QPlainTextEdit& right = Get<QPlainTextEdit>("mmo3");
@@ -138,6 +157,27 @@ void ReviewWindowTest::passReviewRestoreUndoAndExport() {
              QStringLiteral("上次去重：共 11 个标题，保留 5 个，去除 6 个，其中已恢复 0 个。"));
     QCOMPARE(ShownLines(*review), (QList<int>{3, 4, 6, 7, 8, 11}));
 
+    // The review as tab-separated text is the report quenfold-dedup --removed writes.
+    QTemporaryDir folder;
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("list.txt")), QByteArray(kList)));
+    QProcess tool;
+    tool.start(QStringLiteral(QUENFOLD_DEDUP_PATH),
+               {QStringLiteral("-o"), folder.filePath(QStringLiteral("dedup-kept.txt")), QStringLiteral("--removed"),
+                folder.filePath(QStringLiteral("dedup.tsv")), folder.filePath(QStringLiteral("list.txt"))});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    Export(*review, "ExportTsvButton", folder.filePath(QStringLiteral("review")));
+    const QByteArray allRows =
+        "line\ttitle\tremoved_by_line\tremoved_by_title\tscore\r\n"
+        "3\t北京欢迎您\t1\t北京欢迎你\t80\r\n"
+        "4\t今天天气很好啊\t2\t今天天气很好\t85.71428571428571\r\n"
+        "6\tbreaking news\t5\tBreaking News\t100\r\n"
+        "7\t今天气天很好\t2\t今天天气很好\t83.33333333333334\r\n"
+        "8\t北京欢迎你们\t1\t北京欢迎你\t83.33333333333334\r\n"
+        "11\t他说\"你好\",再见!\t10\t他说\"你好\",再见\t90\r\n";
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("review.tsv"))), allRows);
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("dedup.tsv"))), allRows);
+
     // The close calls: scores from 80 to 84.
     review->findChild<QDoubleSpinBox*>(QStringLiteral("MinScore"))->setValue(80.0);
     review->findChild<QDoubleSpinBox*>(QStringLiteral("MaxScore"))->setValue(84.0);
@@ -175,13 +215,28 @@ void ReviewWindowTest::passReviewRestoreUndoAndExport() {
     QCOMPARE(review->findChild<QLabel*>(QStringLiteral("Summary"))->text(),
              QStringLiteral("上次去重：共 11 个标题，保留 5 个，去除 6 个，其中已恢复 2 个。"));
 
-    // The titles, exported through the window's own button.
-    QTemporaryDir folder;
+    // The titles, exported through the window's own button, and the review without the titles
+    // restored, for spreadsheets (RFC 4180 quoting, a byte-order mark) and as text.
     test::SeenBox exported;
     test::AcceptNextFileDialog(folder.filePath(QStringLiteral("kept.txt")), [&] { test::AnswerNextBox(exported); });
     QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(exported.text, QStringLiteral("导出成功！"));
     QCOMPARE(FileBytes(folder.filePath(QStringLiteral("kept.txt"))), restoredText.toUtf8());
+    Export(*review, "ExportCsvButton", folder.filePath(QStringLiteral("review.CSV")));
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("review.CSV"))),
+             QByteArray("\xEF\xBB\xBF"
+                        "line,title,removed_by_line,removed_by_title,score\r\n"
+                        "3,北京欢迎您,1,北京欢迎你,80\r\n"
+                        "4,今天天气很好啊,2,今天天气很好,85.71428571428571\r\n"
+                        "6,breaking news,5,Breaking News,100\r\n"
+                        "11,\"他说\"\"你好\"\",再见!\",10,\"他说\"\"你好\"\",再见\",90\r\n"));
+    Export(*review, "ExportTsvButton", folder.filePath(QStringLiteral("review.tsv")), "文件已存在，是否覆盖?");
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("review.tsv"))),
+             QByteArray("line\ttitle\tremoved_by_line\tremoved_by_title\tscore\r\n"
+                        "3\t北京欢迎您\t1\t北京欢迎你\t80\r\n"
+                        "4\t今天天气很好啊\t2\t今天天气很好\t85.71428571428571\r\n"
+                        "6\tbreaking news\t5\tBreaking News\t100\r\n"
+                        "11\t他说\"你好\",再见!\t10\t他说\"你好\",再见\t90\r\n"));
 
     // A second pass, at 90: the open review follows it, its restores gone with the old pass.
     w.Get<ThresholdEdit>("edtSimilarRatio").findChild<QLineEdit*>()->setText(QStringLiteral("90"));
