@@ -8,6 +8,7 @@
 // Run it offscreen: QT_QPA_PLATFORM=offscreen review_bench [COUNT [ROUNDS]]
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,14 @@ double Seconds(const std::function<void()>& action) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Returns the processor time the calling thread has used, in seconds: on a machine shared
+// with other work it varies far less than the time on the clock.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -83,26 +92,47 @@ double Ms(const std::function<void()>& action) {
 }
 
 void RecordingCost(const TitleList& titles, int rounds) {
-    std::printf("1. Recording the removals: the window's pass at 80 %% (threshold asked before every comparison)\n");
+    std::printf("1. Recording the removals: the window's pass at 80 %% (threshold asked before every comparison),\n"
+                "   without and with the record (its copy of the titles, the observer, the final sort), alternating\n");
     std::vector<double> plain;
     std::vector<double> recorded;
-    std::vector<double> ratios;
+    std::vector<double> plainCpu;
+    std::vector<double> recordedCpu;
     std::size_t removed = 0;
     for (int round = 0; round < rounds; ++round) {
+        double cpu = ThreadSeconds();
         const double a = Seconds([&] { DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {}); });
+        plainCpu.push_back(ThreadSeconds() - cpu);
+        cpu = ThreadSeconds();
         const double b = Seconds([&] {
             PassRecord record(titles);
             DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {}, record.Observer());
             record.Finish();
             removed = record.Removals().size();
         });
+        recordedCpu.push_back(ThreadSeconds() - cpu);
         plain.push_back(a);
         recorded.push_back(b);
-        ratios.push_back(b / a);
-        std::printf("   round %d: without %.3f s, with the record %.3f s (x%.3f)\n", round + 1, a, b, b / a);
+        std::printf("   round %d: without %.3f s (processor %.3f s), with %.3f s (processor %.3f s)\n", round + 1, a,
+                    plainCpu.back(), b, recordedCpu.back());
     }
-    std::printf("   median without %.3f s, with %.3f s: x%.3f (median of the rounds' ratios x%.3f); %zu removed\n\n",
-                Median(plain), Median(recorded), Median(recorded) / Median(plain), Median(ratios), removed);
+    std::printf("   medians: clock x%.3f (%.3f s -> %.3f s), processor x%.3f (%.3f s -> %.3f s); %zu removed\n",
+                Median(recorded) / Median(plain), Median(plain), Median(recorded),
+                Median(recordedCpu) / Median(plainCpu), Median(plainCpu), Median(recordedCpu), removed);
+
+    // The recording's own work, apart from the pass: the copy, the observer calls, the sort.
+    PassRecord record(titles);
+    std::vector<Removal> heard;
+    DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {},
+                       [&](const Removal& r, const Threshold&) { heard.push_back(r); });
+    const double copy = Seconds([&] { PassRecord copied(titles); });
+    const RemovalObserver observer = record.Observer();
+    const double calls = Seconds([&] {
+        for (const Removal& r : heard) observer(r, Threshold{80.0});
+    });
+    const double sort = Seconds([&] { record.Finish(); });
+    std::printf("   the record's own work: copying the titles %.1f ms, %zu observer calls %.1f ms, the sort %.1f ms\n\n",
+                copy * 1000, heard.size(), calls * 1000, sort * 1000);
 }
 
 void ReviewTimes(const TitleList& titles) {
