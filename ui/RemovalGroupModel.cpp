@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 
 #include "ui/RemovalTexts.h"
 #include "ui/RestoreLedger.h"
@@ -220,6 +221,12 @@ QVariant RemovalGroupModel::data(const QModelIndex& index, int role) const {
             case Qt::TextAlignmentRole:
                 if (index.column() == Title) return {};
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            case Qt::FontRole: {
+                // Kept titles stand out from the titles they removed.
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
             default: return {};
         }
     }
