@@ -20,12 +20,14 @@ RestoreLedger::RestoreLedger(std::shared_ptr<const PassRecord> record, QPlainTex
       restored_(record_->Removals().size(), 0),
       shown_(record_->KeptLines()) {}
 
-QString RestoreLedger::ExpectedEditorText() const {
+QString RestoreLedger::ExpectedEditorText() const { return TextOf(shown_); }
+
+QString RestoreLedger::TextOf(const std::vector<std::uint32_t>& lines) const {
     std::size_t units = 0;
-    for (const std::uint32_t line : shown_) units += record_->TitleAt(line).size() + 2;
+    for (const std::uint32_t line : lines) units += record_->TitleAt(line).size() + 2;
     QString text;
     text.reserve(static_cast<qsizetype>(units));
-    for (const std::uint32_t line : shown_) {
+    for (const std::uint32_t line : lines) {
         text += TitleQStringView(record_->TitleAt(line));
         text += u"\r\n";
     }
@@ -122,8 +124,8 @@ bool RestoreLedger::Apply(const std::vector<std::uint32_t>& removals, bool resto
         shown_ = std::move(next);
     } else {
         if (!confirmReplace_()) return false;
+        ReplaceEditorText(editor_, TextOf(next));
         shown_ = std::move(next);
-        ReplaceEditorText(editor_, ExpectedEditorText());
     }
 
     for (const std::uint32_t r : removals) restored_[r] = restore ? 1 : 0;

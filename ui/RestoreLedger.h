@@ -67,6 +67,8 @@ private:
     // user declined.
     bool Apply(const std::vector<std::uint32_t>& removals, bool restore);
     void Record(Step step);
+    // Returns the titles at the lines, each followed by CR LF.
+    QString TextOf(const std::vector<std::uint32_t>& lines) const;
 
     std::shared_ptr<const PassRecord> record_;
     QPlainTextEdit& editor_;

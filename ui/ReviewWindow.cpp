@@ -184,6 +184,7 @@ ReviewWindow::ReviewWindow(QWidget* mainWindow, QPlainTextEdit& rightEditor)
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, explain);
     connect(views_, &QTabWidget::currentChanged, this, explain);
     connect(tableModel_, &QAbstractItemModel::modelReset, this, explain);
+    connect(groupModel_, &QAbstractItemModel::modelReset, this, explain);
     connect(restore_, &QPushButton::clicked, this, [this] { RunHandler([this] { RestoreSelected(); }); });
     connect(unrestore_, &QPushButton::clicked, this, [this] { RunHandler([this] { UnrestoreSelected(); }); });
     connect(undo_, &QPushButton::clicked, this, [this] { RunHandler([this] { Undo(); }); });
