@@ -66,10 +66,14 @@ bool SameThreshold(const Threshold& a, const Threshold& b) {
 TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                              const KeptTitleSink& sink) {
     const FoldedTitles folded(titles);
-    // The titles still present, as indices into `titles`, in list order.
+    // The titles still present, as indices into `titles`, in list order, and some removed
+    // ones: a title removed in a turn stays in `present`, flagged in `removed`, until such
+    // titles make up a quarter of those after the current turn. Erasing them after every
+    // turn that removes one would move the rest of the list each time.
     std::vector<std::uint32_t> present(titles.size());
     std::iota(present.begin(), present.end(), 0u);
     std::vector<char> removed(titles.size(), 0);
+    std::size_t staleAfterTurn = 0;  // removed titles still in `present` after position i
     CachedScorer scorer;
     ScorerWorkspace workspace;
     DistanceLimits limits;
@@ -84,8 +88,11 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
+        if (removed[kept] != 0) {
+            --staleAfterTurn;
+            continue;
+        }
         scorer.Reset(titles[kept]);
-        bool anyRemoved = false;
         // Compares title `kept` with the later title at position k under threshold t.
         const auto compare = [&](std::size_t k, const Threshold& t) {
             const std::uint32_t later = present[k];
@@ -93,14 +100,20 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             const std::int32_t kmax = limits.Get(t, maxLen);
             if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
                 removed[later] = 1;
-                anyRemoved = true;
+                ++staleAfterTurn;
             }
         };
-        // Compares every title from position k down to i + 1, asking before each; the first
-        // comparison uses `first`, already read.
+        // Compares every title still present below position k down to i + 1, asking before each.
+        const auto scanBelow = [&](std::size_t k) {
+            while (k-- > i + 1) {
+                if (removed[present[k]] == 0) compare(k, threshold());
+            }
+        };
+        // Compares the title at position k (still present) under `first`, already read, then
+        // every title below it.
         const auto scanFrom = [&](std::size_t k, Threshold first) {
             compare(k, first);
-            while (k-- > i + 1) compare(k, threshold());
+            scanBelow(k);
         };
 
         if (present.size() > i + 1) {
@@ -145,20 +158,28 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                     }
                 }
             }
-            if (!narrowed && last > i + 1) scanFrom(last - 1, threshold());
+            if (!narrowed) scanBelow(last);
         }
 
-        if (anyRemoved) {
+        // The last entry is always a title still present, so the next turn starts there.
+        while (present.size() > i + 1 && removed[present.back()] != 0) {
+            present.pop_back();
+            --staleAfterTurn;
+        }
+        if (staleAfterTurn > 0 && staleAfterTurn * 4 >= present.size() - i - 1) {
             present.erase(std::remove_if(present.begin() + static_cast<std::ptrdiff_t>(i) + 1, present.end(),
                                          [&](std::uint32_t k) { return removed[k] != 0; }),
                           present.end());
+            staleAfterTurn = 0;
         }
         if (sink) sink(titles[kept]);
     }
 
     TitleList result;
-    result.reserve(present.size());
-    for (const std::uint32_t k : present) result.push_back(std::move(titles[k]));
+    result.reserve(present.size() - staleAfterTurn);
+    for (const std::uint32_t k : present) {
+        if (removed[k] == 0) result.push_back(std::move(titles[k]));
+    }
     return result;
 }
 
