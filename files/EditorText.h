@@ -33,6 +33,26 @@ void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText);
 // change notification. Title must hold no line break.
 void AppendEditorLine(QPlainTextEdit& editor, const QString& title);
 
+// Titles waiting to be appended to an editor as lines, all in one edit. The editor ends up
+// with the text and the caret that AppendEditorLine for each title in turn would give it,
+// but reports one change, lays out and scrolls once, and keeps one undo step for them all.
+class EditorLineBatch {
+public:
+    // Adds a title after those already waiting. Title must hold no line break.
+    void Add(QStringView title);
+    // Returns the number of titles waiting.
+    qsizetype Size() const { return size_; }
+    // Appends the waiting titles to the editor as AppendEditorLine appends one (the caret
+    // ends after the inserted text) in one edit, and empties the batch. Does nothing, and
+    // notifies nothing, when no title is waiting.
+    void AppendTo(QPlainTextEdit& editor);
+
+private:
+    QString held_;  // the titles in the editors' form, separated by LF
+    qsizetype size_ = 0;
+    qsizetype firstEmptyEnd_ = -1;  // where in held_ the first empty title ends, if any
+};
+
 // Returns the selected text, its lines joined by LF (what a copy puts on the clipboard).
 QString SelectedEditorText(const QPlainTextEdit& editor);
 

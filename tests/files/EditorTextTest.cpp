@@ -210,6 +210,57 @@ private slots:
         QCOMPARE(made, longest);
     }
 
+    // A batch leaves the text and caret that appending its titles one by one by the line
+    // rule leaves (an empty title in a batch after a last line that is not empty is where
+    // the breaks change sides), in one change that one undo takes back.
+    void batchAppendsAsEachTitleInTurn_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList befores = {"", "a", "a\r\n", "x\r\n\r\n", "\r\n", "中"};
+        const QList<QStringList> batches = {
+            {"b"}, {"b", "c"}, {""}, {"", ""}, {"", "c"}, {"b", "", "c", ""}, {"b", "c", "", "", "d"},
+            {QStringLiteral(u"\u2029x"), QStringLiteral(u"\uF8E0\uFDD0"), "", QStringLiteral(u"y\u2028")}};
+        for (const QString& before : befores) {
+            for (const QStringList& titles : batches) {
+                QTest::addRow("%s + %s", qPrintable(QString(before).replace("\r\n", "/")),
+                              qPrintable(titles.join(u'|'))) << before << titles;
+            }
+        }
+    }
+    void batchAppendsAsEachTitleInTurn() {
+        QFETCH(QString, before);
+        QFETCH(QStringList, titles);
+        QString expected = before;
+        for (const QString& title : titles) {
+            expected = expected.isEmpty() || expected.endsWith(QStringLiteral("\r\n"))
+                           ? expected + title + QStringLiteral("\r\n")
+                           : expected + QStringLiteral("\r\n") + title;
+        }
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, before);  // leaves the caret at 0
+        QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
+        EditorLineBatch batch;
+        for (const QString& title : titles) batch.Add(title);
+        QCOMPARE(batch.Size(), titles.size());
+        batch.AppendTo(editor);
+        QCOMPARE(EditorText(editor), expected);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
+        QVERIFY(!editor.textCursor().hasSelection());
+        QCOMPARE(batch.Size(), 0);
+        batch.AppendTo(editor);  // an empty batch changes nothing
+        QCOMPARE(spy.count(), 1);
+        // The next batch starts afresh.
+        batch.Add(QStringLiteral("z"));
+        batch.AppendTo(editor);
+        QCOMPARE(EditorText(editor), expected.isEmpty() || expected.endsWith(QStringLiteral("\r\n"))
+                                         ? expected + QStringLiteral("z\r\n")
+                                         : expected + QStringLiteral("\r\nz"));
+        editor.undo();
+        editor.undo();
+        QCOMPARE(EditorText(editor), before);
+    }
+
     void appendsJoinTitlesLikeTheLineJoiningRule() {
         QPlainTextEdit editor;
         for (const QString& title : {QStringLiteral("a"), QString(), QStringLiteral("标题")}) AppendEditorLine(editor, title);
