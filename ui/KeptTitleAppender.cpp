@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "files/EditorText.h"
 #include "files/TitleQString.h"
 
 namespace quenfold {
@@ -12,10 +11,17 @@ namespace quenfold {
 KeptTitleAppender::KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget*> throttled)
     : editor_(editor), throttled_(std::move(throttled)) {
     SetUpdatesEnabled(false);
+    sinceEvents_.start();
     sinceFrame_.start();
 }
 
 KeptTitleAppender::~KeptTitleAppender() {
+    try {
+        waiting_.AppendTo(editor_);
+    } catch (...) {
+        // Only a pass that is failing already (out of memory) leaves titles waiting here;
+        // its own failure is the one reported.
+    }
     editor_.ensureCursorVisible();
     SetUpdatesEnabled(true);
 }
@@ -26,7 +32,26 @@ void KeptTitleAppender::SetUpdatesEnabled(bool enabled) {
 }
 
 void KeptTitleAppender::operator()(const Title& title) {
-    AppendEditorLine(editor_, TitleToQString(title));
+    if (kept_ < kTitlesOneByOne) {
+        ++kept_;
+        AppendEditorLine(editor_, TitleToQString(title));
+        ProcessEvents();
+        return;
+    }
+    waiting_.Add(TitleQStringView(title));
+    if (sinceEvents_.elapsed() >= kEventIntervalMs) {
+        waiting_.AppendTo(editor_);
+        ProcessEvents();
+    }
+}
+
+void KeptTitleAppender::Finish() {
+    if (waiting_.Size() == 0) return;
+    waiting_.AppendTo(editor_);
+    ProcessEvents();
+}
+
+void KeptTitleAppender::ProcessEvents() {
     const bool frameDue = sinceFrame_.elapsed() >= kFrameIntervalMs;
     if (frameDue) {
         // The append leaves the caret at the end without scrolling to it; the view
@@ -37,6 +62,7 @@ void KeptTitleAppender::operator()(const Title& title) {
     }
     QCoreApplication::processEvents();
     if (frameDue) SetUpdatesEnabled(false);
+    sinceEvents_.restart();
 }
 
 }  // namespace quenfold

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include "files/EditorText.h"
 #include "similarity/Title.h"
 
 class QPlainTextEdit;
@@ -11,28 +12,47 @@ class QWidget;
 
 namespace quenfold {
 
-// The window's kept-title sink of the removal pass: appends each kept title to the editor
-// as a new last line, then processes pending events once, so the user can act between
-// titles. While it lives, the given widgets repaint at most once per frame interval
-// instead of after every title, and the editor scrolls to its newest line at that moment;
-// what a person sees is the same.
+// The window's kept-title sink of the removal pass. Each kept title goes to the editor as a
+// new last line, and pending events are processed between titles, so the user can act while
+// the pass runs. The first kept titles are appended one at a time, each followed by a round
+// of event processing. After them, titles wait in a batch and a round of event processing
+// happens once kEventIntervalMs have passed since the last one: the batch is appended first,
+// in one edit, so every event is handled with every title kept before it in the editor, just
+// as if each had been appended on its own. While the appender lives, the given widgets
+// repaint at most once per frame interval instead of after every append, and the editor
+// scrolls to its newest line at that moment; what a person sees is the same.
 class KeptTitleAppender {
 public:
     KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget*> throttled);
+    // Appends the titles still waiting (a pass that failed keeps what it handed over).
     ~KeptTitleAppender();
     KeptTitleAppender(const KeptTitleAppender&) = delete;
     KeptTitleAppender& operator=(const KeptTitleAppender&) = delete;
 
     void operator()(const Title& title);
 
+    // Appends the titles still waiting and, when there were any, processes pending events
+    // once: the round that follows the last kept title. Called when the pass has ended.
+    void Finish();
+
+    // Kept titles appended one at a time before batches begin: a short pass is handed
+    // over title by title, one change of the editor and one round of events for each.
+    static constexpr int kTitlesOneByOne = 100;
+    // Longest time between two rounds of event processing while titles are batched, as
+    // far as the pass lets it (a round can only happen when a title is kept).
+    static constexpr qint64 kEventIntervalMs = 15;
     // Time between two repaints of the throttled widgets during the pass.
     static constexpr qint64 kFrameIntervalMs = 33;  // about 30 frames a second
 
 private:
+    void ProcessEvents();
     void SetUpdatesEnabled(bool enabled);
 
     QPlainTextEdit& editor_;
     std::vector<QWidget*> throttled_;
+    EditorLineBatch waiting_;
+    int kept_ = 0;
+    QElapsedTimer sinceEvents_;
     QElapsedTimer sinceFrame_;
 };
 

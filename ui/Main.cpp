@@ -192,6 +192,7 @@ void TMainFrm::Button1Click(QObject* sender) {
         DropNearDuplicates(
             std::move(titles), [this] { return edtSimilarRatio->Value(); },
             std::ref(appendKept));
+        appendKept.Finish();
     }
     QMessageBox::information(this, windowTitle(), QStringLiteral("执行完毕！"));
 }
