@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "files/EditorForm.h"
+#include "files/TitleQString.h"
 
 namespace quenfold {
 
@@ -40,6 +41,23 @@ QString EditorText(const QPlainTextEdit& editor) {
         AppendFromEditorForm(text, block.text());
     }
     return text;
+}
+
+TitleList EditorTitles(const QPlainTextEdit& editor) {
+    // The raw text holds the document's lines separated by U+2029, in one piece; a title's
+    // own U+2029 is held as a stand-in, so every U+2029 here ends a line.
+    const QString raw = editor.document()->toRawText();
+    TitleList titles;
+    QString title;
+    for (qsizetype from = 0; from < raw.size();) {
+        qsizetype end = raw.indexOf(QChar::ParagraphSeparator, from);
+        if (end < 0) end = raw.size();
+        title.resize(0);
+        AppendFromEditorForm(title, QStringView(raw).mid(from, end - from));
+        titles.push_back(TitleFromQString(title));
+        from = end + 1;
+    }
+    return titles;
 }
 
 void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "similarity/Title.h"
+
 class QPlainTextEdit;
 
 // The editor text of a multi-line editor: its lines joined by CR LF. A line of the text is
@@ -22,6 +24,10 @@ inline constexpr qsizetype kEditorLineLimit = 1'000'000;
 
 // Returns the editor's lines joined by CR LF; an empty editor gives the empty text.
 QString EditorText(const QPlainTextEdit& editor);
+
+// Returns the editor's titles: its lines, the last one only when it is not empty, which is
+// what the line splitting rule reads from EditorText (no titles for an empty editor).
+TitleList EditorTitles(const QPlainTextEdit& editor);
 
 // Replaces the editor's whole text with crlfText (CR LF, a lone CR and a lone LF each end
 // a line) in one step: one change notification, the caret at position 0. Does nothing,

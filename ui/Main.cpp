@@ -11,9 +11,7 @@
 
 #include "files/EditorText.h"
 #include "files/TitleFileOperations.h"
-#include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
-#include "similarity/Lines.h"
 #include "ui/DockLayout.h"
 #include "ui/ErrorPresentation.h"
 #include "ui/KeptTitleAppender.h"
@@ -185,7 +183,7 @@ void TMainFrm::Button1Click(QObject* sender) {
     button->setEnabled(false);
     {
         const ScopeExit enableAgain([button] { button->setEnabled(true); });
-        TitleList titles = SplitLines(TitleFromQString(EditorText(*mmo1)));
+        TitleList titles = EditorTitles(*mmo1);
         KeptTitleAppender appendKept(*mmo3, {mmo3, LblAddDictCount});
         // The threshold is read afresh before every comparison, so a change made while
         // the pass processes events applies from the next comparison on.

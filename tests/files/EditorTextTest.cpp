@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "files/TitleQString.h"
+#include "similarity/Lines.h"
+
 namespace quenfold {
 
 namespace {
@@ -150,6 +153,30 @@ private slots:
         ReplaceEditorText(editor, text);
         QCOMPARE(editor.document()->blockCount(), titles + 1);
         QCOMPARE(EditorText(editor), text);
+    }
+
+    // The pass reads the editor's titles straight from its document: the same titles the
+    // line splitting rule reads from its text, for any text, however it came in.
+    void titlesAreWhatTheLineRuleReadsFromTheText() {
+        std::mt19937 rng(11);
+        const QString breaks[] = {"\r\n", "\r", "\n"};
+        for (int round = 0; round < 300; ++round) {
+            QString text;
+            const int lines = static_cast<int>(rng() % 6);
+            for (int line = 0; line < lines; ++line) {
+                const int length = static_cast<int>(rng() % 5);
+                for (int k = 0; k < length; ++k) text += QChar(kAwkwardUnits[rng() % std::size(kAwkwardUnits)]);
+                if (line + 1 < lines || rng() % 2 == 0) text += breaks[rng() % 3];
+            }
+            QPlainTextEdit editor;
+            ReplaceEditorText(editor, text);
+            if (rng() % 2 == 0) AppendEditorLine(editor, QStringLiteral(u"\u2029\uF8E0"));
+            if (rng() % 2 == 0) InsertEditorText(editor, QStringLiteral(u"\uFDD1\n"));
+            const TitleList expected = SplitLines(TitleFromQString(EditorText(editor)));
+            QCOMPARE(EditorTitles(editor), expected);
+        }
+        QPlainTextEdit empty;
+        QVERIFY(EditorTitles(empty).empty());
     }
 
     void copyAndPasteKeepTitles() {
