@@ -1,5 +1,7 @@
 #include "ui/KeptTitleAppender.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QString>
@@ -52,16 +54,19 @@ void KeptTitleAppender::Finish() {
 }
 
 void KeptTitleAppender::ProcessEvents() {
-    const bool frameDue = sinceFrame_.elapsed() >= kFrameIntervalMs;
-    if (frameDue) {
-        // The append leaves the caret at the end without scrolling to it; the view
-        // follows the newest title once per frame, as often as anyone can see it.
-        editor_.ensureCursorVisible();
-        SetUpdatesEnabled(true);
-        sinceFrame_.restart();
+    if (sinceFrame_.elapsed() < frameIntervalMs_) {
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+        return;
     }
+    // The append leaves the caret at the end without scrolling to it; the view follows
+    // the newest title once per frame.
+    sinceFrame_.restart();
+    editor_.ensureCursorVisible();
+    SetUpdatesEnabled(true);
     QCoreApplication::processEvents();
-    if (frameDue) SetUpdatesEnabled(false);
+    SetUpdatesEnabled(false);
+    frameIntervalMs_ = std::clamp(sinceFrame_.elapsed() * kFrameCostFactor, kFrameIntervalMs, kLongestFrameIntervalMs);
     sinceEvents_.restart();
 }
 

@@ -18,9 +18,14 @@ namespace quenfold {
 // of event processing. After them, titles wait in a batch and a round of event processing
 // happens once kEventIntervalMs have passed since the last one: the batch is appended first,
 // in one edit, so every event is handled with every title kept before it in the editor, just
-// as if each had been appended on its own. While the appender lives, the given widgets
-// repaint at most once per frame interval instead of after every append, and the editor
-// scrolls to its newest line at that moment; what a person sees is the same.
+// as if each had been appended on its own.
+//
+// While the appender lives, the given widgets repaint only in some rounds, the frames, and
+// the editor scrolls to its newest line at those moments. Frames come at most every
+// kFrameIntervalMs, and rarer when painting is slow (a slow display, a large window, glyphs
+// drawn for the first time): after a frame whose round took t, the next one waits at least
+// kFrameCostFactor times t, up to kLongestFrameIntervalMs, so painting takes about a tenth
+// of the pass at most.
 class KeptTitleAppender {
 public:
     KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget*> throttled);
@@ -38,11 +43,15 @@ public:
     // Kept titles appended one at a time before batches begin: a short pass is handed
     // over title by title, one change of the editor and one round of events for each.
     static constexpr int kTitlesOneByOne = 100;
-    // Longest time between two rounds of event processing while titles are batched, as
-    // far as the pass lets it (a round can only happen when a title is kept).
-    static constexpr qint64 kEventIntervalMs = 15;
-    // Time between two repaints of the throttled widgets during the pass.
-    static constexpr qint64 kFrameIntervalMs = 33;  // about 30 frames a second
+    // Time between two rounds of event processing while titles are batched, as far as the
+    // pass lets it (a round can only happen when a title is kept): input is answered within
+    // that time, which a person does not notice.
+    static constexpr qint64 kEventIntervalMs = 30;
+    // Shortest and longest time between two frames, and how many times the last frame's
+    // round the next one waits at least.
+    static constexpr qint64 kFrameIntervalMs = 33;  // about 30 frames a second at most
+    static constexpr qint64 kLongestFrameIntervalMs = 250;
+    static constexpr qint64 kFrameCostFactor = 9;
 
 private:
     void ProcessEvents();
@@ -54,6 +63,7 @@ private:
     int kept_ = 0;
     QElapsedTimer sinceEvents_;
     QElapsedTimer sinceFrame_;
+    qint64 frameIntervalMs_ = kFrameIntervalMs;
 };
 
 }  // namespace quenfold

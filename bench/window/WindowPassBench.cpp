@@ -13,6 +13,7 @@
 //        window_pass_bench --window-run LIST THRESHOLD RESULT   (one window run; internal)
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) and on an X display (xvfb-run).
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +57,13 @@ double HeapInUse() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
+// Returns the processor time the process has used, in seconds.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -78,10 +86,12 @@ public:
     void Start() {
         running_ = true;
         clock_.start();
+        cpuStart_ = CpuSeconds();
         lastRoundNs_ = 0;
     }
     bool Done() const { return !running_ && seconds_ > 0; }
     double Seconds() const { return seconds_; }
+    double CpuSecondsUsed() const { return cpuSeconds_; }
     double LongestGapMs() const { return double(longestGapNs_) / 1e6; }
 
 protected:
@@ -89,6 +99,7 @@ protected:
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (running_ && box != nullptr && event->type() == QEvent::Show) {
             seconds_ = double(clock_.nsecsElapsed()) / 1e9;
+            cpuSeconds_ = CpuSeconds() - cpuStart_;
             longestGapNs_ = std::max(longestGapNs_, clock_.nsecsElapsed() - lastRoundNs_);
             running_ = false;
             QTimer::singleShot(0, box, &QMessageBox::accept);
@@ -102,9 +113,12 @@ private:
     qint64 lastRoundNs_ = 0;
     qint64 longestGapNs_ = 0;
     double seconds_ = 0;
+    double cpuStart_ = 0;
+    double cpuSeconds_ = 0;
 };
 
-// One window run: prints "seconds longest-gap-ms kept-lines editor-bytes" and writes the
+// One window run: prints "seconds longest-gap-ms kept-lines editor-bytes processor-seconds"
+// and writes the
 // right editor's text to `resultPath` (UTF-8) for the caller to compare.
 int WindowRun(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -142,8 +156,8 @@ int WindowRun(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(resultPath));
         return 1;
     }
-    std::printf("%.6f %.3f %d %.0f\n", watch.Seconds(), watch.LongestGapMs(),
-                right.document()->blockCount() - 1, editorBytes);
+    std::printf("%.6f %.3f %d %.0f %.6f\n", watch.Seconds(), watch.LongestGapMs(),
+                right.document()->blockCount() - 1, editorBytes, watch.CpuSecondsUsed());
     return 0;
 }
 
@@ -208,8 +222,8 @@ int Compare(int argc, char* argv[], const Settings& settings) {
                                         {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-t"), threshold,
                                          QStringLiteral("--no-progress"), QStringLiteral("-o"), dedupOut, list},
                                         nullptr);
-        double window = 0, gap = 0, bytes = 0;
-        if (std::sscanf(line.constData(), "%lf %lf %d %lf", &window, &gap, &kept, &bytes) != 4) {
+        double window = 0, gap = 0, bytes = 0, cpu = 0;
+        if (std::sscanf(line.constData(), "%lf %lf %d %lf %lf", &window, &gap, &kept, &bytes, &cpu) != 5) {
             std::fprintf(stderr, "unexpected window run output: %s\n", line.constData());
             return 1;
         }
@@ -222,9 +236,9 @@ int Compare(int argc, char* argv[], const Settings& settings) {
         ratios.push_back(window / dedup);
         gaps.push_back(gap);
         editorMiB.push_back(bytes / 1048576.0);
-        std::printf("  round %d: window %.3f s (its process %.2f s), quenfold-dedup -j 1 %.3f s, ratio %.2f, "
-                    "longest time without event processing %.1f ms\n",
-                    round, window, processSeconds, dedup, window / dedup, gap);
+        std::printf("  round %d: window %.3f s (processor %.3f s; its process %.2f s), quenfold-dedup -j 1 %.3f s, "
+                    "ratio %.2f, longest time without event processing %.1f ms\n",
+                    round, window, cpu, processSeconds, dedup, window / dedup, gap);
         std::fflush(stdout);
     }
     const double keptUtf8 = double(FileBytes(dedupOut).size());
