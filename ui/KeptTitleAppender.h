@@ -45,8 +45,9 @@ public:
     static constexpr int kTitlesOneByOne = 100;
     // Time between two rounds of event processing while titles are batched, as far as the
     // pass lets it (a round can only happen when a title is kept): input is answered within
-    // that time, which a person does not notice.
-    static constexpr qint64 kEventIntervalMs = 30;
+    // it, well inside the tenth of a second a person takes for immediate. Each round lays
+    // out the newest lines once more, so rounds are not made more frequent than needed.
+    static constexpr qint64 kEventIntervalMs = 50;
     // Shortest and longest time between two frames, and how many times the last frame's
     // round the next one waits at least.
     static constexpr qint64 kFrameIntervalMs = 33;  // about 30 frames a second at most
