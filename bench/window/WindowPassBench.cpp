@@ -4,7 +4,8 @@
 // TMainFrm shown on the platform Qt runs on, the list in its left editor) timed from the
 // click on "去除相似度>=" to the appearance of the completion box; and quenfold-dedup -j 1
 // on the same file, timed as a whole process. The rounds alternate, so both see the machine
-// in the same state; the medians and the median of the per-round ratios are printed.
+// in the same state; the medians and the median of the per-round ratios are printed, of wall
+// time and of processor time (which a busy machine disturbs less).
 // The window's run also reports the longest stretch during the pass in which no events
 // were processed, and the memory the right editor holds after the pass (heap in use after
 // the pass minus heap in use before the click).
@@ -13,6 +14,7 @@
 //        window_pass_bench --window-run LIST THRESHOLD RESULT   (one window run; internal)
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) and on an X display (xvfb-run).
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -62,11 +64,6 @@ double CpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // Watches a removal pass from the click to its completion box: the time, the longest gap
@@ -168,18 +165,40 @@ struct Settings {
     std::uint64_t seed = 1;
 };
 
-double RunProcess(const QString& program, const QStringList& arguments, QByteArray* output) {
+// A finished process: its wall time from start to exit and the processor time it used.
+struct ProcessTimes {
+    double seconds = 0;
+    double processorSeconds = 0;
+};
+
+// Returns the processor time used by the children waited for so far, in seconds.
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+ProcessTimes RunProcess(const QString& program, const QStringList& arguments, QByteArray* output) {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double processorBefore = ChildrenProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        // Its messages are shown only when it fails (Qt's platform plugins talk a lot).
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), process.readAllStandardError().constData());
         std::exit(1);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (output != nullptr) *output = process.readAllStandardOutput();
-    return seconds;
+    return {seconds, ChildrenProcessorSeconds() - processorBefore};
+}
+
+// Prints the median of the values with their range.
+void PrintMedian(const char* what, std::vector<double> values, const char* unit) {
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.3f%s (%.3f .. %.3f)\n", what, values[values.size() / 2], unit, values.front(),
+                values.back());
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -211,19 +230,20 @@ int Compare(int argc, char* argv[], const Settings& settings) {
                 settings.count, double(QFileInfo(list).size()) / 1e6, settings.threshold.c_str(),
                 platform != nullptr ? platform : "(default)", settings.rounds);
 
-    std::vector<double> windowSeconds, dedupSeconds, ratios, gaps, editorMiB;
+    std::vector<double> window, windowProcessor, dedup, dedupProcessor, ratios, processorRatios, gaps, editorMiB;
     int kept = 0;
     for (int round = 1; round <= settings.rounds; ++round) {
         QByteArray line;
-        const double processSeconds =
+        const ProcessTimes windowProcess =
             RunProcess(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--window-run"), list, threshold, windowOut}, &line);
-        const double dedup = RunProcess(QStringLiteral(QUENFOLD_DEDUP_PATH),
-                                        {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-t"), threshold,
-                                         QStringLiteral("--no-progress"), QStringLiteral("-o"), dedupOut, list},
-                                        nullptr);
-        double window = 0, gap = 0, bytes = 0, cpu = 0;
-        if (std::sscanf(line.constData(), "%lf %lf %d %lf %lf", &window, &gap, &kept, &bytes, &cpu) != 5) {
+        const ProcessTimes dedupProcess =
+            RunProcess(QStringLiteral(QUENFOLD_DEDUP_PATH),
+                       {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-t"), threshold,
+                        QStringLiteral("--no-progress"), QStringLiteral("-o"), dedupOut, list},
+                       nullptr);
+        double seconds = 0, gap = 0, bytes = 0, processor = 0;
+        if (std::sscanf(line.constData(), "%lf %lf %d %lf %lf", &seconds, &gap, &kept, &bytes, &processor) != 5) {
             std::fprintf(stderr, "unexpected window run output: %s\n", line.constData());
             return 1;
         }
@@ -231,31 +251,32 @@ int Compare(int argc, char* argv[], const Settings& settings) {
             std::fprintf(stderr, "round %d: the window kept other titles than quenfold-dedup\n", round);
             return 1;
         }
-        windowSeconds.push_back(window);
-        dedupSeconds.push_back(dedup);
-        ratios.push_back(window / dedup);
+        window.push_back(seconds);
+        windowProcessor.push_back(processor);
+        dedup.push_back(dedupProcess.seconds);
+        dedupProcessor.push_back(dedupProcess.processorSeconds);
+        ratios.push_back(seconds / dedupProcess.seconds);
+        processorRatios.push_back(processor / dedupProcess.processorSeconds);
         gaps.push_back(gap);
         editorMiB.push_back(bytes / 1048576.0);
-        std::printf("  round %d: window %.3f s (processor %.3f s; its process %.2f s), quenfold-dedup -j 1 %.3f s, "
-                    "ratio %.2f, longest time without event processing %.1f ms\n",
-                    round, window, cpu, processSeconds, dedup, window / dedup, gap);
+        std::printf("  round %d: window %.3f s (processor %.3f s; its whole process %.2f s), quenfold-dedup -j 1 "
+                    "%.3f s (processor %.3f s), ratio %.2f, longest time without event processing %.1f ms\n",
+                    round, seconds, processor, windowProcess.seconds, dedupProcess.seconds,
+                    dedupProcess.processorSeconds, seconds / dedupProcess.seconds, gap);
         std::fflush(stdout);
     }
-    const double keptUtf8 = double(FileBytes(dedupOut).size());
     std::printf("kept %d titles, identical to quenfold-dedup in every round\n", kept);
-    std::printf("window, click to completion box: median %.3f s (%.3f .. %.3f)\n", Median(windowSeconds),
-                *std::min_element(windowSeconds.begin(), windowSeconds.end()),
-                *std::max_element(windowSeconds.begin(), windowSeconds.end()));
-    std::printf("quenfold-dedup -j 1, whole process: median %.3f s (%.3f .. %.3f)\n", Median(dedupSeconds),
-                *std::min_element(dedupSeconds.begin(), dedupSeconds.end()),
-                *std::max_element(dedupSeconds.begin(), dedupSeconds.end()));
-    std::printf("ratio window / quenfold-dedup: median %.2f (%.2f .. %.2f)\n", Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("longest time without event processing during the pass: median %.1f ms, worst %.1f ms\n",
-                Median(gaps), *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("right editor after the pass: %.1f MiB of heap for %.1f MB of kept titles (UTF-8), "
-                "%.1f MB of the list\n",
-                Median(editorMiB), keptUtf8 / 1e6, double(QFileInfo(list).size()) / 1e6);
+    PrintMedian("window, click to completion box", window, " s");
+    PrintMedian("quenfold-dedup -j 1, whole process", dedup, " s");
+    PrintMedian("ratio window / quenfold-dedup", ratios, "");
+    PrintMedian("processor time of the same, window", windowProcessor, " s");
+    PrintMedian("processor time of the same, quenfold-dedup -j 1", dedupProcessor, " s");
+    PrintMedian("ratio of processor times", processorRatios, "");
+    PrintMedian("longest time without event processing during the pass", gaps, " ms");
+    std::printf("right editor after the pass: %.1f MiB of heap for %.1f MB of kept titles (UTF-8), %.1f MB of the "
+                "list\n",
+                editorMiB[editorMiB.size() / 2], double(FileBytes(dedupOut).size()) / 1e6,
+                double(QFileInfo(list).size()) / 1e6);
     return 0;
 }
 
