@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -92,12 +93,19 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             --staleAfterTurn;
             continue;
         }
-        scorer.Reset(titles[kept]);
-        // Compares title `kept` with the later title at position k under threshold t.
-        const auto compare = [&](std::size_t k, const Threshold& t) {
-            const std::uint32_t later = present[k];
+        // The scorer is prepared for `kept` at the first pair that its lengths do not settle.
+        bool prepared = false;
+        // Compares title `kept` with the later title `later` under threshold t.
+        const auto compare = [&](std::uint32_t later, const Threshold& t) {
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
             const std::int32_t kmax = limits.Get(t, maxLen);
+            // Every edit changes the length by one at most, so the distance is at least the
+            // difference of the lengths.
+            if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
+            if (!prepared) {
+                scorer.Reset(titles[kept]);
+                prepared = true;
+            }
             if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
                 removed[later] = 1;
                 ++staleAfterTurn;
@@ -106,20 +114,20 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
         // Compares every title still present below position k down to i + 1, asking before each.
         const auto scanBelow = [&](std::size_t k) {
             while (k-- > i + 1) {
-                if (removed[present[k]] == 0) compare(k, threshold());
+                if (removed[present[k]] == 0) compare(present[k], threshold());
             }
         };
         // Compares the title at position k (still present) under `first`, already read, then
         // every title below it.
         const auto scanFrom = [&](std::size_t k, Threshold first) {
-            compare(k, first);
+            compare(present[k], first);
             scanBelow(k);
         };
 
         if (present.size() > i + 1) {
             const std::size_t last = present.size() - 1;
             const Threshold t = threshold();
-            compare(last, t);
+            compare(present[last], t);
 
             if (titles.size() >= kIndexMinTitles && t.has_value()) {
                 stableTurns = SameThreshold(t, lastTurnStart) ? stableTurns + 1 : 1;
@@ -147,14 +155,15 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                     });
                     std::sort(candidates.begin(), candidates.end(), std::greater<>());
                     for (const std::uint32_t later : candidates) {
-                        const auto k = static_cast<std::size_t>(
-                            std::lower_bound(present.begin(), present.end(), later) - present.begin());
                         const Threshold next = threshold();
                         if (!SameThreshold(next, indexThreshold)) {
+                            // Only here does the turn need the candidate's position.
+                            const auto k = static_cast<std::size_t>(
+                                std::lower_bound(present.begin(), present.end(), later) - present.begin());
                             scanFrom(k, next);
                             break;
                         }
-                        compare(k, next);
+                        compare(later, next);
                     }
                 }
             }
