@@ -59,17 +59,15 @@ std::int64_t RoundedHundredths(const NumberParts& parts) {
         const int digit = k < fraction.size() ? fraction[k] - u'0' : 0;
         hundredths += digit * (k == 0 ? 10 : 1);
     }
-    if (fraction.size() > kDecimalPlaces && fraction[kDecimalPlaces] >= u'5')
-        ++hundredths;
+    if (fraction.size() > kDecimalPlaces && fraction[kDecimalPlaces] >= u'5') ++hundredths;
     return hundredths;
 }
 
 // Returns the value of the parts in hundredths, clamped to the range and rounded.
 std::int64_t ClampedHundredths(const NumberParts& parts) {
-    const bool isZero = std::all_of(parts.integerDigits.begin(), parts.integerDigits.end(),
-                                    [](char16_t c) { return c == u'0'; }) &&
-                        std::all_of(parts.fractionDigits.begin(), parts.fractionDigits.end(),
-                                    [](char16_t c) { return c == u'0'; });
+    const bool isZero =
+        std::all_of(parts.integerDigits.begin(), parts.integerDigits.end(), [](char16_t c) { return c == u'0'; }) &&
+        std::all_of(parts.fractionDigits.begin(), parts.fractionDigits.end(), [](char16_t c) { return c == u'0'; });
     if (parts.negative && !isZero) return kThresholdMinHundredths;
     return std::clamp(RoundedHundredths(parts), kThresholdMinHundredths, kThresholdMaxHundredths);
 }
@@ -83,8 +81,7 @@ std::optional<std::int64_t> ParseThresholdHundredths(std::string_view text) {
     for (char c : text) units.push_back(static_cast<unsigned char>(c));
     const auto parts = SplitNumber(units, u'.');
     if (!parts || parts->hasSign || parts->integerDigits.empty()) return std::nullopt;
-    if (parts->hasSeparator &&
-        (parts->fractionDigits.empty() || parts->fractionDigits.size() > kDecimalPlaces))
+    if (parts->hasSeparator && (parts->fractionDigits.empty() || parts->fractionDigits.size() > kDecimalPlaces))
         return std::nullopt;
     const std::int64_t hundredths = RoundedHundredths(*parts);  // exact: two decimals at most
     if (hundredths < kThresholdMinHundredths || hundredths > kThresholdMaxHundredths) return std::nullopt;
@@ -123,19 +120,18 @@ std::u16string ShortestThresholdText(std::int64_t hundredths, char16_t decimalSe
 
 std::int64_t SteppedThreshold(std::optional<std::int64_t> hundredths, int steps) {
     if (!hundredths) return kThresholdMinHundredths;
-    return std::clamp(*hundredths + std::int64_t{steps} * kThresholdStepHundredths,
-                      kThresholdMinHundredths, kThresholdMaxHundredths);
+    return std::clamp(*hundredths + std::int64_t{steps} * kThresholdStepHundredths, kThresholdMinHundredths,
+                      kThresholdMaxHundredths);
 }
 
-bool AcceptsTypedText(std::u16string_view before, std::u16string_view candidate, char16_t typed,
-                      bool hadSelection, char16_t decimalSeparator) {
+bool AcceptsTypedText(std::u16string_view before, std::u16string_view candidate, char16_t typed, bool hadSelection,
+                      char16_t decimalSeparator) {
     if (!IsNumberCharacter(typed, decimalSeparator)) return false;
     const std::u16string number = NumberCharacters(candidate, decimalSeparator);
     if (number.empty()) return true;
     const auto parts = SplitNumber(number, decimalSeparator);
     if (!parts) return false;
-    if (parts->negative && !(parts->integerDigits.empty() && parts->fractionDigits.empty()))
-        return false;
+    if (parts->negative && !(parts->integerDigits.empty() && parts->fractionDigits.empty())) return false;
     if (parts->fractionDigits.size() > kDecimalPlaces) return false;
     if (IsDigit(typed) && !hadSelection) {
         const std::u16string beforeNumber = NumberCharacters(before, decimalSeparator);

@@ -53,7 +53,7 @@ std::int64_t SteppedThreshold(std::optional<std::int64_t> hundredths, int steps)
 // Returns whether typing may turn the text into candidate: it reads as a number or is a
 // lone sign or empty, is not negative, has at most two decimals, and a typed digit does not
 // make a 16th digit in front of the separator when nothing was selected.
-bool AcceptsTypedText(std::u16string_view before, std::u16string_view candidate, char16_t typed,
-                      bool hadSelection, char16_t decimalSeparator);
+bool AcceptsTypedText(std::u16string_view before, std::u16string_view candidate, char16_t typed, bool hadSelection,
+                      char16_t decimalSeparator);
 
 }  // namespace quenfold

@@ -15,19 +15,20 @@ std::string Narrow(std::u16string_view text) { return std::string(text.begin(), 
 
 TEST(ThresholdArgument, AcceptsOneToNinetyNineWithTwoDecimals) {
     const std::pair<const char*, std::int64_t> good[] = {
-        {"1", 100},     {"80", 8000},   {"80.5", 8050},  {"80.01", 8001}, {"99", 9900},
-        {"99.00", 9900}, {"1.0", 100},  {"080", 8000},   {"57.99", 5799}, {"0001", 100},
+        {"1", 100},      {"80", 8000}, {"80.5", 8050}, {"80.01", 8001}, {"99", 9900},
+        {"99.00", 9900}, {"1.0", 100}, {"080", 8000},  {"57.99", 5799}, {"0001", 100},
     };
     for (const auto& [text, hundredths] : good) {
         EXPECT_EQ(ParseThresholdHundredths(text), hundredths) << text;
     }
-    const char* bad[] = {"",     "0",    "0.99", "99.01", "100",  "80.001", "-5",  "+80", " 80", "80 ",
-                         "80.",  ".5",   "8e1",  "80,5",  "abc",  "1..2",   "nan", "99999999999999999999"};
+    const char* bad[] = {"",    "0",   "0.99", "99.01", "100",  "80.001", "-5",   "+80", " 80",
+                         "80 ", "80.", ".5",   "8e1",   "80,5", "abc",    "1..2", "nan", "99999999999999999999"};
     for (const char* text : bad) {
         EXPECT_EQ(ParseThresholdHundredths(text), std::nullopt) << text;
     }
-    // A lone sign, which the editor reads as 0, is no threshold here; nor are non-ASCII digits.
-    for (const char* text : {"+", "-", "\xef\xbc\x98\xef\xbc\x90" /* full-width 80 */, "8\xc2\xb7" "5"}) {
+    // A lone sign, which the editor reads as 0, is no threshold here; nor are full-width digits
+    // or a middle dot between digits.
+    for (const char* text : {"+", "-", "\xef\xbc\x98\xef\xbc\x90", "8\u00b75"}) {
         EXPECT_EQ(ParseThresholdHundredths(text), std::nullopt) << text;
     }
 }
@@ -90,8 +91,8 @@ TEST(ThresholdText, EditorReadsWhatTheCommandLineAcceptsAlike) {
     int accepted = 0;
     for (std::int64_t h = 0; h <= 10000; ++h) {
         const std::u16string shortest = ShortestThresholdText(h, u'.');
-        const std::u16string twoDecimals = ShortestThresholdText(h - h % 100, u'.') + u"." +
-                                           char16_t(u'0' + h % 100 / 10) + char16_t(u'0' + h % 10);
+        const std::u16string twoDecimals =
+            ShortestThresholdText(h - h % 100, u'.') + u"." + char16_t(u'0' + h % 100 / 10) + char16_t(u'0' + h % 10);
         const std::u16string forms[] = {shortest, u"0" + shortest, twoDecimals};
         for (const std::u16string& text : forms) {
             const auto strict = ParseThresholdHundredths(Narrow(text));
