@@ -41,19 +41,17 @@ void SmallestRanks(TitleView title, const std::vector<std::uint16_t>& rank, std:
 
 }  // namespace
 
-CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength) {
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits) {
     WorkTeam alone(1);
-    Build(titles, kmaxByLength, alone);
+    Build(titles, limits, alone);
 }
 
-CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength,
-                               WorkTeam& team) {
-    Build(titles, kmaxByLength, team);
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
+    Build(titles, limits, team);
 }
 
-void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team) {
+void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
     const std::size_t n = titles.size();
-    const std::vector<std::int32_t>& limits = kmaxByLength;
     const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
 
     // How often each unit occurs in the list, then each unit's rank, rarest first.
@@ -89,13 +87,20 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     // out grouped by length with titles descending within a length. Everything built per
     // title is laid out in this order, so that threads taking consecutive ranges of it write
     // to memory of their own.
-    std::vector<std::uint32_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
-    for (std::size_t k = 0; k < n; ++k) ++byLength[static_cast<std::size_t>(titles.Length(k)) + 1];
+    // A counting sort by the rank of the length among the lengths met, so that its table
+    // stays as small as the set of lengths however long the longest title is.
+    const std::vector<std::int32_t>& lengths = titles.Lengths();
+    const auto lengthRank = [&](std::size_t k) {
+        return static_cast<std::size_t>(std::lower_bound(lengths.begin(), lengths.end(), titles.Length(k)) -
+                                        lengths.begin());
+    };
+    std::vector<std::uint32_t> byLength(lengths.size() + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) ++byLength[lengthRank(k) + 1];
     std::partial_sum(byLength.begin(), byLength.end(), byLength.begin());
     std::vector<std::uint32_t> titlesByLength(n);
     order_.resize(n);
     for (std::size_t k = n; k-- > 0;) {
-        const std::uint32_t r = byLength[static_cast<std::size_t>(titles.Length(k))]++;
+        const std::uint32_t r = byLength[lengthRank(k)]++;
         titlesByLength[r] = static_cast<std::uint32_t>(k);
         order_[k] = r;
     }
@@ -103,7 +108,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     unfilteredFlag_.assign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const std::int32_t length = titles.Length(k);
-        const std::int32_t kmax = limits[static_cast<std::size_t>(length)];
+        const std::int32_t kmax = limits(length);
         if (kmax >= 0 && (kmax >= length || length > 0xFFFF)) {
             unfilteredFlag_[k] = 1;
             unfiltered_.push_back(static_cast<std::uint32_t>(k));
@@ -118,7 +123,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     for (std::size_t r = 0; r < n; ++r) {
         prefixBegin_[r] = static_cast<std::uint32_t>(room);
         const std::uint32_t k = titlesByLength[r];
-        const std::int32_t kmax = limits[static_cast<std::size_t>(titles.Length(k))];
+        const std::int32_t kmax = limits(titles.Length(k));
         if (kmax >= 0 && unfilteredFlag_[k] == 0) room += static_cast<std::uint64_t>(kmax) + 1;
         // Postings are numbered in 32 bits; a list beyond that is left unindexed.
         if (room >= UINT32_MAX) {

@@ -77,14 +77,13 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     std::optional<CandidateIndex> index;
     std::optional<CandidateWalker> walker;
     Threshold indexThreshold;
-    std::vector<std::int32_t> indexLimits;
+    DistanceLimitTable indexLimits;
     Threshold lastTurnStart;
     int stableTurns = 0;
     std::vector<std::uint32_t> candidates;
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
-        scorer.Reset(titles[kept]);
         bool anyRemoved = false;
         // Compares title `kept` with the later title at position k under threshold t.
         const auto compare = [&](std::size_t k, const Threshold& t) {
@@ -104,6 +103,8 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
         };
 
         if (present.size() > i + 1) {
+            // Prepared only for a turn that compares: the last title has nothing to compare with.
+            scorer.Reset(titles[kept]);
             const std::size_t last = present.size() - 1;
             const Threshold t = threshold();
             compare(last, t);
@@ -113,10 +114,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                 const bool current = index && SameThreshold(t, indexThreshold);
                 if (!current && stableTurns >= kStableTurnsBeforeIndex && last - i >= kIndexMinTitles) {
                     indexThreshold = t;
-                    indexLimits.clear();
-                    for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
-                        indexLimits.push_back(MaxDistanceReaching(t, m));
-                    }
+                    indexLimits = DistanceLimitTable(t, folded.Lengths());
                     index.emplace(folded, indexLimits);
                     walker.emplace(titles.size());
                 }

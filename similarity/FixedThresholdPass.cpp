@@ -47,7 +47,7 @@ struct Hit {
 // except `removed`, which the settling thread marks during a block.
 struct PassState {
     const FoldedTitles& folded;
-    std::vector<std::int32_t> kmaxByLength;
+    DistanceLimitTable limits;
     std::optional<CandidateIndex> index;
     CandidateSearch search;
     RemovedMarks removed;
@@ -72,7 +72,7 @@ public:
                 scorerReady = true;
             }
             ++comparisons;
-            const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
+            const std::int32_t kmax = state.limits(std::max(length, state.folded.Length(later)));
             const std::int32_t d =
                 scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
             if (d <= kmax) hits.push_back({later, d});
@@ -84,7 +84,7 @@ public:
         const std::size_t scanCount = state.present.size() - scanFrom;
         bool useIndex = false;
         if (state.index && state.search != CandidateSearch::ScanOnly) {
-            const std::size_t visits = walker_.Prepare(*state.index, state.kmaxByLength, i, length);
+            const std::size_t visits = walker_.Prepare(*state.index, state.limits, i, length);
             useIndex = visits != SIZE_MAX &&
                        (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
         }
@@ -119,17 +119,15 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // One team for the whole pass: its helpers stay on their cores from one step to the next.
     WorkTeam team(threads);
     const FoldedTitles folded(titles, team);
-    PassState state{folded, {}, std::nullopt, options.search, RemovedMarks(n), {}};
-    for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
-        state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
-    }
+    PassState state{folded, DistanceLimitTable(threshold, folded.Lengths()), std::nullopt, options.search,
+                    RemovedMarks(n), {}};
 
     state.present.resize(n);
     std::iota(state.present.begin(), state.present.end(), 0u);
 
     PassResult result;
     if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
-        state.index.emplace(folded, state.kmaxByLength, team);
+        state.index.emplace(folded, state.limits, team);
     }
     std::vector<Worker> workers;
     workers.reserve(threads);

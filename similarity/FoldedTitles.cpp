@@ -16,10 +16,25 @@ FoldedTitles::FoldedTitles(const TitleList& titles, WorkTeam& team) : count_(tit
 void FoldedTitles::Fold(const TitleList& titles, WorkTeam& team) {
     offsets_.reserve(titles.size() + 1);
     offsets_.push_back(0);
+    // The lengths met: short ones marked in a table, the few long ones listed.
+    constexpr std::size_t kMarked = 4096;
+    std::vector<char> marked(kMarked, 0);
     for (const Title& title : titles) {
         offsets_.push_back(offsets_.back() + title.size());
         maxLength_ = std::max(maxLength_, static_cast<std::int32_t>(title.size()));
+        if (title.size() < kMarked) {
+            marked[title.size()] = 1;
+        } else {
+            lengths_.push_back(static_cast<std::int32_t>(title.size()));
+        }
     }
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+    std::vector<std::int32_t> shortLengths;
+    for (std::size_t length = 0; length < kMarked; ++length) {
+        if (marked[length] != 0) shortLengths.push_back(static_cast<std::int32_t>(length));
+    }
+    lengths_.insert(lengths_.begin(), shortLengths.begin(), shortLengths.end());
     units_ = std::make_unique_for_overwrite<char16_t[]>(offsets_.back());
     sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
     const std::size_t n = titles.size();

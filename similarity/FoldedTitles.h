@@ -40,6 +40,9 @@ public:
     // Returns the length of the longest title (0 for an empty list).
     std::int32_t MaxLength() const { return maxLength_; }
 
+    // Returns the lengths the titles have, ascending, each once.
+    const std::vector<std::int32_t>& Lengths() const { return lengths_; }
+
 private:
     void Fold(const TitleList& titles, WorkTeam& team);
 
@@ -49,6 +52,7 @@ private:
     std::vector<std::size_t> offsets_;
     std::unique_ptr<TitleSketch[]> sketches_;
     std::int32_t maxLength_ = 0;
+    std::vector<std::int32_t> lengths_;
 };
 
 }  // namespace quenfold
