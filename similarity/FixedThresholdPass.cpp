@@ -14,6 +14,7 @@
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/LengthScan.h"
 #include "similarity/WorkTeam.h"
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
@@ -49,10 +50,15 @@ struct PassState {
     const FoldedTitles& folded;
     DistanceLimitTable limits;
     std::optional<CandidateIndex> index;
+    std::optional<LengthScan> scan;
     CandidateSearch search;
     RemovedMarks removed;
-    std::vector<std::uint32_t> present;  // ascending; may still hold titles removed lately
+    std::vector<std::uint32_t> present;  // ScanOnly: ascending; may still hold titles removed lately
 };
+
+// About how many titles the length scan reads in the time the index walk takes to visit one
+// posting (measured on English and Chinese lists).
+constexpr std::size_t kScanReadsPerIndexVisit = 3;
 
 // One thread's comparisons and scratch memory.
 class alignas(64) Worker {
@@ -78,20 +84,21 @@ public:
             if (d <= kmax) hits.push_back({later, d});
         };
 
-        const auto scanFrom = static_cast<std::size_t>(
-            std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i)) -
-            state.present.begin());
-        const std::size_t scanCount = state.present.size() - scanFrom;
+        if (state.search == CandidateSearch::ScanOnly) {
+            const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
+            for (auto later = from; later != state.present.end(); ++later) consider(*later);
+            return;
+        }
         bool useIndex = false;
-        if (state.index && state.search != CandidateSearch::ScanOnly) {
+        if (state.index) {
             const std::size_t visits = walker_.Prepare(*state.index, state.limits, i, length);
-            useIndex = visits != SIZE_MAX &&
-                       (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
+            useIndex = visits != SIZE_MAX && (state.search == CandidateSearch::IndexWherePossible ||
+                                              visits * kScanReadsPerIndexVisit < state.scan->Estimate(i, length));
         }
         if (useIndex) {
             walker_.Walk(*state.index, i, state.folded.Sketch(i).signature, consider);
         } else {
-            for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
+            state.scan->Walk(i, length, state.scan->CountsOf(state.folded[i]), consider);
         }
     }
 
@@ -119,15 +126,18 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // One team for the whole pass: its helpers stay on their cores from one step to the next.
     WorkTeam team(threads);
     const FoldedTitles folded(titles, team);
-    PassState state{folded, DistanceLimitTable(threshold, folded.Lengths()), std::nullopt, options.search,
+    PassState state{folded, DistanceLimitTable(threshold, folded.Lengths()), std::nullopt, std::nullopt, options.search,
                     RemovedMarks(n), {}};
 
-    state.present.resize(n);
-    std::iota(state.present.begin(), state.present.end(), 0u);
-
     PassResult result;
-    if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
-        state.index.emplace(folded, state.limits, team);
+    if (options.search == CandidateSearch::ScanOnly) {
+        state.present.resize(n);
+        std::iota(state.present.begin(), state.present.end(), 0u);
+    } else {
+        state.scan.emplace(folded, state.limits, team);
+        if (threshold.has_value() && options.search != CandidateSearch::LengthScanOnly && n > 1) {
+            state.index.emplace(folded, state.limits, team);
+        }
     }
     std::vector<Worker> workers;
     workers.reserve(threads);
@@ -240,8 +250,14 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         blockBegin = blockEnd;
 
         const std::size_t removed = settledCount.load(std::memory_order_relaxed) - result.kept.size();
-        if ((removed - removedAtCompaction) * 8 > state.present.size()) {
-            std::erase_if(state.present, [&](std::uint32_t k) { return IsRemoved(state.removed, k) || k < blockBegin; });
+        const std::size_t held = state.scan ? state.scan->size() : state.present.size();
+        if ((removed - removedAtCompaction) * 8 > held) {
+            const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };
+            if (state.scan) {
+                state.scan->Drop(blockBegin, isRemoved);
+            } else {
+                std::erase_if(state.present, [&](std::uint32_t k) { return isRemoved(k) || k < blockBegin; });
+            }
             removedAtCompaction = removed;
         }
     }

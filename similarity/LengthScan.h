@@ -1,0 +1,155 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "similarity/DistanceLimit.h"
+#include "similarity/FoldedTitles.h"
+#include "similarity/WorkTeam.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quenfold {
+
+// How often a title holds units of each of 32 classes made for its list (saturating at 255):
+// each of the 24 units the list uses most has a class of its own, and the others share the
+// last 8 classes by a hash. On alphabets of a few dozen units (English, small alphabets) the
+// counts are those of the units themselves.
+struct UnitCounts {
+    alignas(16) std::array<std::uint8_t, 32> counts;
+};
+
+// A scan of the later titles of a fixed threshold, length by length, that skips the titles
+// whose length or unit counts prove them out of reach. A cheap, exact stand-in for comparing
+// with every later title where no index can narrow the search (short alphabets, low
+// thresholds): it reads 36 bytes per title it passes over.
+//
+// Why the counts prove a pair out of reach: the distance is at least the bag distance
+// max(|A \ B|, |B \ A|) on the multisets of units (CachedScorer.cpp, point 4). Merging units
+// into classes can only hide differences, and min(count, 255) never grows one, so with cA and
+// cB the class counts, sum of max(0, cA - cB) <= |A \ B| and sum of max(0, cB - cA) <= |B \ A|.
+// When neither title has more than 255 units nothing saturates and the counts of each sum to
+// its length, so the two sums are (S + gap) / 2 and (S - gap) / 2 for S the sum of
+// |cA - cB| and gap = |lenA - lenB|: the pair is out of reach when S + gap > 2 kmax.
+//
+// Titles are held by length, each length newest first, so that a turn reads the titles after
+// its own and stops at the first title before it.
+class LengthScan {
+public:
+    // Builds the scan for all titles, sharing the work among the team.
+    LengthScan(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
+
+    // Returns the unit counts of a title in this list's classes.
+    UnitCounts CountsOf(TitleView title) const;
+
+    // Returns about how many titles a walk for title i of length `length` reads.
+    std::size_t Estimate(std::size_t i, std::int32_t length) const;
+
+    // Calls visit(k) for every title k > i still held whose length and unit counts allow it
+    // to reach the threshold against title i (of length `length`, with `counts` its
+    // CountsOf), in no particular order.
+    template <typename Visit>
+    void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const;
+
+    // Drops the titles before `first` and those `removed` says are removed, so that later
+    // walks do not read them. Not while a walk runs.
+    template <typename Removed>
+    void Drop(std::size_t first, Removed&& removed);
+
+    // Returns the number of titles held.
+    std::size_t size() const { return held_; }
+
+private:
+    // Returns whether the counts prove a pair out of reach: `budget` is 2 kmax - gap when both
+    // titles are short enough not to saturate, or -1 - kmax otherwise (see the class comment).
+    static bool OutOfReach(const UnitCounts& a, const UnitCounts& b, int budget);
+
+    const FoldedTitles& titles_;
+    const DistanceLimitTable& limits_;
+    std::unique_ptr<std::uint8_t[]> classOf_;         // by unit
+    std::vector<std::int32_t> groupLength_;           // by group, ascending
+    std::vector<std::size_t> groupBegin_;             // by group, one more: the end
+    std::unique_ptr<std::uint32_t[]> title_;          // by place: the title
+    std::unique_ptr<UnitCounts[]> counts_;            // by place: its unit counts
+    std::size_t held_ = 0;
+    std::size_t first_ = 0;  // no title before it is held
+};
+
+inline bool LengthScan::OutOfReach(const UnitCounts& a, const UnitCounts& b, int budget) {
+#if defined(__SSE2__)
+    const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data()));
+    const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data() + 16));
+    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts.data()));
+    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts.data() + 16));
+    if (budget >= 0) {
+        const __m128i sum = _mm_add_epi64(_mm_sad_epu8(a0, b0), _mm_sad_epu8(a1, b1));
+        const int s = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
+        return s > budget;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ab = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(a0, b0), zero), _mm_sad_epu8(_mm_subs_epu8(a1, b1), zero));
+    const __m128i ba = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(b0, a0), zero), _mm_sad_epu8(_mm_subs_epu8(b1, a1), zero));
+    const int overA = _mm_cvtsi128_si32(ab) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ab, ab));
+    const int overB = _mm_cvtsi128_si32(ba) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ba, ba));
+    return overA > -1 - budget || overB > -1 - budget;
+#else
+    int overA = 0;
+    int overB = 0;
+    for (std::size_t c = 0; c < a.counts.size(); ++c) {
+        const int difference = static_cast<int>(a.counts[c]) - static_cast<int>(b.counts[c]);
+        if (difference > 0) overA += difference; else overB -= difference;
+    }
+    if (budget >= 0) return overA + overB > budget;
+    return overA > -1 - budget || overB > -1 - budget;
+#endif
+}
+
+template <typename Visit>
+void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
+    constexpr std::int32_t kUnsaturated = 255;
+    const std::int32_t shortest = length - limits_(length);
+    for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
+                                           groupLength_.begin());
+         g < groupLength_.size(); ++g) {
+        const std::int32_t other = groupLength_[g];
+        const std::int32_t kmax = limits_(std::max(length, other));
+        // Past here every longer title is too long: length - kmax never falls as the length
+        // grows (kmax grows by at most one per unit).
+        if (other > length && other - kmax > length) break;
+        const std::int32_t gap = std::abs(length - other);
+        if (gap > kmax) continue;
+        const int budget = length <= kUnsaturated && other <= kUnsaturated ? 2 * kmax - gap : -1 - kmax;
+        const std::uint32_t* const title = title_.get();
+        for (std::size_t p = groupBegin_[g], end = groupBegin_[g + 1]; p < end && title[p] > i; ++p) {
+            if (!OutOfReach(counts, counts_[p], budget)) visit(title[p]);
+        }
+    }
+}
+
+template <typename Removed>
+void LengthScan::Drop(std::size_t first, Removed&& removed) {
+    std::size_t out = 0;
+    for (std::size_t g = 0; g < groupLength_.size(); ++g) {
+        const std::size_t begin = groupBegin_[g];
+        const std::size_t end = groupBegin_[g + 1];
+        groupBegin_[g] = out;
+        for (std::size_t p = begin; p < end && title_[p] >= first; ++p) {
+            if (removed(title_[p])) continue;
+            title_[out] = title_[p];
+            counts_[out] = counts_[p];
+            ++out;
+        }
+    }
+    groupBegin_[groupLength_.size()] = out;
+    held_ = out;
+    first_ = first;
+}
+
+}  // namespace quenfold
