@@ -54,30 +54,15 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
     const std::size_t n = titles.size();
     const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
 
-    // How often each unit occurs in the list, then each unit's rank, rarest first.
-    const auto signatures = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    std::vector<std::vector<std::uint32_t>> memberCounts(team.size());  // one per thread
-    const std::size_t countTasks = team.TaskCount(n, 1024);
-    team.ForEachTask(countTasks, [&](unsigned member, std::size_t task) {
-        std::vector<std::uint32_t>& counts = memberCounts[member];
-        if (counts.empty()) counts.assign(kUnits, 0);
-        for (std::size_t k = n * task / countTasks; k < n * (task + 1) / countTasks; ++k) {
-            signatures[k] = titles.Sketch(k).signature;
-            for (const char16_t unit : titles[k]) ++counts[unit];
-        }
-    });
+    // Each unit's rank, rarest first.
     // Only units that occur get a rank; no title holds the others. From here on units are
     // known by their ranks, 0 .. ranks - 1, which keeps every table by unit as small as the
     // set of units the list uses.
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
-        std::uint64_t occurrences = 0;
-        for (const std::vector<std::uint32_t>& counts : memberCounts) {
-            if (!counts.empty()) occurrences += counts[unit];
-        }
-        if (occurrences != 0) keys.push_back((occurrences << 16) | unit);
+        const std::uint64_t occurrences = titles.UnitOccurrences()[unit];
+        if (occurrences != 0) keys.push_back((std::min<std::uint64_t>(occurrences, UINT64_MAX >> 16) << 16) | unit);
     }
-    memberCounts = {};
     std::sort(keys.begin(), keys.end());
     const std::size_t ranks = keys.size();
     std::vector<std::uint16_t> rank(kUnits, 0);
@@ -262,7 +247,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
                 }
                 const std::uint32_t at = part.postings[unit.rank]++;
                 postingTitles_[at] = k;
-                postingSignatures_[at] = signatures[k];
+                postingSignatures_[at] = titles.Sketch(k).signature;
                 postingPositions_[at] = static_cast<std::uint8_t>(std::min<std::uint16_t>(unit.position, 255));
             }
         }

@@ -16,6 +16,7 @@ enum class CandidateSearch {
     ScanOnly,            // every later title still present
     LengthScanOnly,      // the later titles whose lengths and unit counts allow the threshold
     IndexWherePossible,  // the candidate index for every turn it can narrow, else the length scan
+    WindowsWherePossible,  // the window index where it is built, else the length scan
 };
 
 // Settings of a removal pass whose threshold does not change while it runs.

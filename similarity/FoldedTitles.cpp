@@ -39,13 +39,26 @@ void FoldedTitles::Fold(const TitleList& titles, WorkTeam& team) {
     sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
     const std::size_t n = titles.size();
     const std::size_t tasks = team.TaskCount(n, 1024);
-    team.ForEachTask(tasks, [&](unsigned, std::size_t task) {
+    // Occurrences counted by each thread apart, the calling thread's into the total.
+    occurrences_.assign(0x10000, 0);
+    std::vector<std::vector<std::uint64_t>> memberCounts(team.size());
+    team.ForEachTask(tasks, [&](unsigned member, std::size_t task) {
+        std::vector<std::uint64_t>& counts = member == 0 ? occurrences_ : memberCounts[member];
+        if (counts.empty()) counts.assign(0x10000, 0);
         for (std::size_t k = n * task / tasks; k < n * (task + 1) / tasks; ++k) {
             char16_t* out = units_.get() + offsets_[k];
-            for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);
+            for (const char16_t unit : titles[k]) {
+                const char16_t folded = FoldAsciiCase(unit);
+                *out++ = folded;
+                ++counts[folded];
+            }
             sketches_[k] = SketchOf((*this)[k]);
         }
     });
+    for (const std::vector<std::uint64_t>& counts : memberCounts) {
+        if (counts.empty()) continue;
+        for (std::size_t unit = 0; unit < 0x10000; ++unit) occurrences_[unit] += counts[unit];
+    }
 }
 
 }  // namespace quenfold

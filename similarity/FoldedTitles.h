@@ -43,6 +43,9 @@ public:
     // Returns the lengths the titles have, ascending, each once.
     const std::vector<std::int32_t>& Lengths() const { return lengths_; }
 
+    // Returns how often each unit occurs in the folded titles, by unit (0x10000 entries).
+    const std::vector<std::uint64_t>& UnitOccurrences() const { return occurrences_; }
+
 private:
     void Fold(const TitleList& titles, WorkTeam& team);
 
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<TitleSketch[]> sketches_;
     std::int32_t maxLength_ = 0;
     std::vector<std::int32_t> lengths_;
+    std::vector<std::uint64_t> occurrences_;
 };
 
 }  // namespace quenfold

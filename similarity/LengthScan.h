@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "similarity/DistanceLimit.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/WorkTeam.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quenfold {
 
@@ -23,7 +20,7 @@ namespace quenfold {
 // last 8 classes by a hash. On alphabets of a few dozen units (English, small alphabets) the
 // counts are those of the units themselves.
 struct UnitCounts {
-    alignas(16) std::array<std::uint8_t, 32> counts;
+    alignas(32) std::array<std::uint8_t, 32> counts;
 };
 
 // A scan of the later titles of a fixed threshold, length by length, that skips the titles
@@ -46,6 +43,10 @@ public:
     // Builds the scan for all titles, sharing the work among the team.
     LengthScan(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
 
+    // Builds a scan with the classes of `all` that holds only the titles of `subset`
+    // (ascending).
+    LengthScan(const LengthScan& all, std::span<const std::uint32_t> subset, WorkTeam& team);
+
     // Returns the unit counts of a title in this list's classes.
     UnitCounts CountsOf(TitleView title) const;
 
@@ -67,9 +68,20 @@ public:
     std::size_t size() const { return held_; }
 
 private:
-    // Returns whether the counts prove a pair out of reach: `budget` is 2 kmax - gap when both
-    // titles are short enough not to saturate, or -1 - kmax otherwise (see the class comment).
-    static bool OutOfReach(const UnitCounts& a, const UnitCounts& b, int budget);
+    static constexpr std::size_t kChunk = 512;
+
+    // Writes the places p in [0, count) where the sum over classes of |query - counts[p]| is
+    // at most `budget`, ascending, and returns how many there are. Precondition:
+    // count <= kChunk.
+    static std::size_t Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
+                                 std::uint16_t* out);
+
+    // Returns whether the counts prove a pair out of reach with either title saturating.
+    static bool Unbalanced(const UnitCounts& a, const UnitCounts& b, std::int32_t kmax);
+
+    // Places the titles of the subset (ascending; all titles when null) by length and counts
+    // their units.
+    void Place(const std::span<const std::uint32_t>* subset, WorkTeam& team);
 
     const FoldedTitles& titles_;
     const DistanceLimitTable& limits_;
@@ -82,39 +94,21 @@ private:
     std::size_t first_ = 0;  // no title before it is held
 };
 
-inline bool LengthScan::OutOfReach(const UnitCounts& a, const UnitCounts& b, int budget) {
-#if defined(__SSE2__)
-    const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data()));
-    const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts.data() + 16));
-    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts.data()));
-    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts.data() + 16));
-    if (budget >= 0) {
-        const __m128i sum = _mm_add_epi64(_mm_sad_epu8(a0, b0), _mm_sad_epu8(a1, b1));
-        const int s = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
-        return s > budget;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ab = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(a0, b0), zero), _mm_sad_epu8(_mm_subs_epu8(a1, b1), zero));
-    const __m128i ba = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(b0, a0), zero), _mm_sad_epu8(_mm_subs_epu8(b1, a1), zero));
-    const int overA = _mm_cvtsi128_si32(ab) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ab, ab));
-    const int overB = _mm_cvtsi128_si32(ba) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ba, ba));
-    return overA > -1 - budget || overB > -1 - budget;
-#else
+inline bool LengthScan::Unbalanced(const UnitCounts& a, const UnitCounts& b, std::int32_t kmax) {
     int overA = 0;
     int overB = 0;
     for (std::size_t c = 0; c < a.counts.size(); ++c) {
         const int difference = static_cast<int>(a.counts[c]) - static_cast<int>(b.counts[c]);
         if (difference > 0) overA += difference; else overB -= difference;
     }
-    if (budget >= 0) return overA + overB > budget;
-    return overA > -1 - budget || overB > -1 - budget;
-#endif
+    return overA > kmax || overB > kmax;
 }
 
 template <typename Visit>
 void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
     constexpr std::int32_t kUnsaturated = 255;
     const std::int32_t shortest = length - limits_(length);
+    const std::uint32_t* const title = title_.get();
     for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
                                            groupLength_.begin());
          g < groupLength_.size(); ++g) {
@@ -125,10 +119,22 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         if (other > length && other - kmax > length) break;
         const std::int32_t gap = std::abs(length - other);
         if (gap > kmax) continue;
-        const int budget = length <= kUnsaturated && other <= kUnsaturated ? 2 * kmax - gap : -1 - kmax;
-        const std::uint32_t* const title = title_.get();
-        for (std::size_t p = groupBegin_[g], end = groupBegin_[g + 1]; p < end && title[p] > i; ++p) {
-            if (!OutOfReach(counts, counts_[p], budget)) visit(title[p]);
+        // The group's titles after i, newest first.
+        const std::size_t begin = groupBegin_[g];
+        const std::size_t end = static_cast<std::size_t>(
+            std::partition_point(title + begin, title + groupBegin_[g + 1], [&](std::uint32_t k) { return k > i; }) -
+            title);
+        if (length <= kUnsaturated && other <= kUnsaturated) {
+            std::uint16_t passed[kChunk];
+            for (std::size_t from = begin; from < end; from += kChunk) {
+                const std::size_t count = std::min(kChunk, end - from);
+                const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
+                for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
+            }
+        } else {
+            for (std::size_t p = begin; p < end; ++p) {
+                if (!Unbalanced(counts, counts_[p], kmax)) visit(title[p]);
+            }
         }
     }
 }

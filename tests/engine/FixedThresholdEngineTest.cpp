@@ -51,8 +51,9 @@ void ExpectSamePass(const TitleList& titles, Threshold threshold) {
     ASSERT_EQ(expectedKept.size(), expectedTitles.size());
     const std::vector<Removal> expectedRemovals = ExpectedRemovals(titles, expectedKept, threshold);
 
-    for (const CandidateSearch search : {CandidateSearch::ScanOnly, CandidateSearch::LengthScanOnly,
-                                         CandidateSearch::IndexWherePossible, CandidateSearch::Automatic}) {
+    for (const CandidateSearch search :
+         {CandidateSearch::ScanOnly, CandidateSearch::LengthScanOnly, CandidateSearch::IndexWherePossible,
+          CandidateSearch::WindowsWherePossible, CandidateSearch::Automatic}) {
         {
             PassOptions options;
             options.recordRemovals = true;
@@ -101,7 +102,8 @@ TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
             const TitleList expected = DropNearDuplicates(titles, [&] { return threshold; }, {});
             const std::pair<CandidateSearch, unsigned> runs[] = {
                 {CandidateSearch::Automatic, 1}, {CandidateSearch::Automatic, 2},
-                {CandidateSearch::Automatic, 3}, {CandidateSearch::ScanOnly, 2}, {CandidateSearch::LengthScanOnly, 2}};
+                {CandidateSearch::Automatic, 3}, {CandidateSearch::ScanOnly, 2}, {CandidateSearch::LengthScanOnly, 2},
+                {CandidateSearch::WindowsWherePossible, 2}};
             // Who removed whom, as the first run (one thread) found it.
             std::vector<std::pair<std::size_t, std::size_t>> firstRemovals;
             for (const auto& [search, threads] : runs) {
