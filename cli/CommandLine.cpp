@@ -144,8 +144,9 @@ Options:
   -t, --threshold PERCENT  remove titles at least this similar, 1 to 99 with at most
                            two decimals (default 80)
   -o, --output FILE        write the kept titles to FILE (default: standard output);
-                           FILE is replaced only when the whole result is written,
-                           and may be the input file itself
+                           a file is replaced only when the whole result is
+                           written, and may be the input file itself; a device or
+                           a FIFO is written into, never replaced
       --eol crlf|lf        line break after each kept title (default crlf)
       --encoding NAME      encoding of input, output and report (default: the
                            system's, usually UTF-8); for example UTF-8, GB18030,
@@ -157,7 +158,8 @@ Options:
                            same for every N
       --removed FILE       write a tab-separated report of every removed title: its
                            line, the title, the line of the kept title that removed
-                           it, that title, and the score
+                           it, that title, and the score; written only together
+                           with the output, and never to the output or input file
       --stats              print counts, comparisons, time and speed to standard error
       --progress           show progress on standard error
       --no-progress        do not show progress (default: shown when standard error

@@ -18,3 +18,6 @@ ensure_packages() {
 
 # Packages every build needs: compiler, build tools, test framework.
 QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config qt6-base-dev fonts-arphic-uming)
+
+# What scripts/fuzz needs beyond a build: clang with its libFuzzer and sanitizer runtimes.
+QUENFOLD_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
