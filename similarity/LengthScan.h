@@ -29,12 +29,13 @@ struct UnitCounts {
 // thresholds): it reads 36 bytes per title it passes over.
 //
 // Why the counts prove a pair out of reach: the distance is at least the bag distance
-// max(|A \ B|, |B \ A|) on the multisets of units (CachedScorer.cpp, point 4). Merging units
-// into classes can only hide differences, and min(count, 255) never grows one, so with cA and
-// cB the class counts, sum of max(0, cA - cB) <= |A \ B| and sum of max(0, cB - cA) <= |B \ A|.
-// When neither title has more than 255 units nothing saturates and the counts of each sum to
-// its length, so the two sums are (S + gap) / 2 and (S - gap) / 2 for S the sum of
-// |cA - cB| and gap = |lenA - lenB|: the pair is out of reach when S + gap > 2 kmax.
+// max(|A \ B|, |B \ A|) on the multisets of units (CachedScorer.cpp, point 4). Over units,
+// |A \ B| and |B \ A| are the sums of max(0, a - b) and of max(0, b - a) for a and b the
+// unit's counts: they add up to S, the sum of |a - b|, and differ by lenA - lenB, so the bag
+// distance is (S + gap) / 2 with gap = |lenA - lenB|. Merging units into classes and capping
+// counts at 255 only lower the sum of |a - b| (|x + y| <= |x| + |y|, and a cap never widens a
+// difference), so with S' that sum over the classes, S' + gap > 2 kmax proves the pair out
+// of reach.
 //
 // Titles are held by length, each length newest first, so that a turn reads the titles after
 // its own and stops at the first title before it.
@@ -76,9 +77,6 @@ private:
     static std::size_t Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
                                  std::uint16_t* out);
 
-    // Returns whether the counts prove a pair out of reach with either title saturating.
-    static bool Unbalanced(const UnitCounts& a, const UnitCounts& b, std::int32_t kmax);
-
     // Places the titles of the subset (ascending; all titles when null) by length and counts
     // their units.
     void Place(const std::span<const std::uint32_t>* subset, WorkTeam& team);
@@ -94,19 +92,8 @@ private:
     std::size_t first_ = 0;  // no title before it is held
 };
 
-inline bool LengthScan::Unbalanced(const UnitCounts& a, const UnitCounts& b, std::int32_t kmax) {
-    int overA = 0;
-    int overB = 0;
-    for (std::size_t c = 0; c < a.counts.size(); ++c) {
-        const int difference = static_cast<int>(a.counts[c]) - static_cast<int>(b.counts[c]);
-        if (difference > 0) overA += difference; else overB -= difference;
-    }
-    return overA > kmax || overB > kmax;
-}
-
 template <typename Visit>
 void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
-    constexpr std::int32_t kUnsaturated = 255;
     const std::int32_t shortest = length - limits_(length);
     const std::uint32_t* const title = title_.get();
     for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
@@ -124,17 +111,11 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         const std::size_t end = static_cast<std::size_t>(
             std::partition_point(title + begin, title + groupBegin_[g + 1], [&](std::uint32_t k) { return k > i; }) -
             title);
-        if (length <= kUnsaturated && other <= kUnsaturated) {
-            std::uint16_t passed[kChunk];
-            for (std::size_t from = begin; from < end; from += kChunk) {
-                const std::size_t count = std::min(kChunk, end - from);
-                const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
-                for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
-            }
-        } else {
-            for (std::size_t p = begin; p < end; ++p) {
-                if (!Unbalanced(counts, counts_[p], kmax)) visit(title[p]);
-            }
+        std::uint16_t passed[kChunk];
+        for (std::size_t from = begin; from < end; from += kChunk) {
+            const std::size_t count = std::min(kChunk, end - from);
+            const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
+            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
         }
     }
 }

@@ -22,8 +22,8 @@ namespace quenfold {
 // d steps that cost one (a substitution, deletion or insertion). The common prefix and
 // suffix the distance leaves out are matches on the same diagonal, so the path covers the
 // whole titles.
-// - An M step cannot be followed by an X step: P[i-1] = Q[j-1] and P[i] = Q[j-1] would give
-//   P[i] = Q[j]. An X needs a cell (i-1, j-1) inside the table, so every maximal run of X
+// - An M step cannot be followed by an X step: P[i-1] = Q[j-1] with P[i] = Q[j-1] and
+//   P[i-1] = Q[j] would give P[i] = Q[j]. An X needs a cell (i-1, j-1) inside the table, so every maximal run of X
 //   steps starts right after a costly step, and there are at most d runs.
 // - X steps at rows i .. i+L-1 give P[i-1] = Q[j] = P[i+1] and P[i] = Q[j-1] != Q[j], so
 //   P[i-1 .. i+L-1] alternates between two distinct units; and P[u] = Q[u + s - 1] for the
@@ -38,10 +38,14 @@ namespace quenfold {
 //   alternates all the way from W1's last unit to W2's first (r is at most the one, r+L at
 //   least the other). Windows are laid out with a gap of at least one unit and so that P
 //   does not alternate from one window's last unit to the next one's first: then each costly
-//   step breaks at most one window, and d <= K leaves one of K + 1 windows whole.
-// - Offsets: before the window the path has taken at least |s| insertions and deletions,
-//   after it at least |lenQ - lenP - s|, so |s| + |lenQ - lenP - s| <= d <= K. The window
-//   starts in Q at w + s or w + s - 1.
+//   step breaks at most one window.
+// - For the same reason an X run holds at most one whole window, and when it holds one, the
+//   costly step that starts it lies in no window and breaks none. So of K + 1 windows and
+//   d <= K costly steps, more windows are left whole than there are X runs holding one: some
+//   window is whole with every row entered by an M step, at one offset s.
+// - Offsets: before that window the path has taken at least |s| insertions and deletions,
+//   after it at least |lenQ - lenP - s|, so |s| + |lenQ - lenP - s| <= d <= K; the window
+//   starts in Q at w + s.
 //
 // K is the largest distance limit a title can meet: that of the longest partner whose length
 // still allows the threshold, each pair's limit being that of its longer title. A title too
@@ -124,10 +128,9 @@ void WindowWalker::Walk(const WindowIndex& index, const FoldedTitles& titles, st
             const std::int32_t other = titles.Length(title);
             const std::int32_t kmax = (*limits_)(std::max(length, other));
             const std::int32_t gap = length - other;  // lenQ - lenP, title i along the columns
-            // The offsets s with |s| + |gap - s| <= kmax, and the window at s or s - 1.
-            const std::int32_t shift = probe.position - index.PostingStart(p);
-            const std::int32_t twice = 2 * shift;
-            if (twice < gap - kmax - 2 || twice > gap + kmax || std::abs(gap) > kmax) continue;
+            // The offsets s with |s| + |gap - s| <= kmax: |gap| <= kmax and s between.
+            const std::int32_t twice = 2 * (probe.position - index.PostingStart(p));
+            if (std::abs(gap) > kmax || twice < gap - kmax || twice > gap + kmax) continue;
             seen_[title] = stamp;
             visit(title);
         }
