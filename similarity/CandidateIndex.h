@@ -115,7 +115,7 @@ private:
 class CandidateWalker {
 public:
     // Prepares for a list of `titles` titles.
-    explicit CandidateWalker(std::size_t titles) : seen_(titles, 0) {}
+    explicit CandidateWalker(std::size_t titles) : titles_(titles) {}
 
     // Finds the postings a walk for title i (of length `length`) visits and returns about how
     // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
@@ -124,6 +124,7 @@ public:
                         std::int32_t length) {
         ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
+        if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
         const DistanceLimitTable& kmaxOf = limits;
         const std::int32_t shortest = length - kmaxOf(length);
         std::size_t postings = 0;
@@ -188,6 +189,7 @@ private:
         std::int32_t lastPosition;
         std::int32_t kmax;  // the distance limit of every pair in the range
     };
+    std::size_t titles_;
     std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
     std::vector<Range> ranges_;
     std::size_t unfilteredCursor_ = 0;

@@ -12,6 +12,7 @@
 #include "similarity/CachedScorer.h"
 #include "similarity/CandidateIndex.h"
 #include "similarity/DistanceLimit.h"
+#include "similarity/DistinctTitles.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/LengthScan.h"
@@ -139,7 +140,7 @@ public:
     explicit Worker(std::size_t titles) : walker_(titles), windowWalker_(titles) {}
 
     // Fills `hits` with the titles after i, present in the state, that title i reaches.
-    void Turn(const PassState& state, const TitleList& titles, std::size_t i, std::vector<Hit>& hits) {
+    void Turn(const PassState& state, std::size_t i, std::vector<Hit>& hits) {
         hits.clear();
         // Many turns compare with no title at all: the scorer is set up at the first.
         bool scorerReady = false;
@@ -147,7 +148,7 @@ public:
         const auto compare = [&](std::uint32_t later) {
             if (IsRemoved(state.removed, later)) return;
             if (!scorerReady) {
-                scorer_.Reset(titles[i]);
+                scorer_.Reset(state.folded[i]);
                 scorerReady = true;
             }
             ++comparisons;
@@ -221,17 +222,10 @@ double ScoreOf(std::int32_t d, std::int32_t maxLen) {
     return ScoreFromRatio(maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen));
 }
 
-}  // namespace
-
-PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options) {
-    const std::size_t n = titles.size();
-    // Short lists run on the calling thread alone: handing out their turns would cost more
-    // than the turns themselves.
-    constexpr std::size_t kMinTitlesForThreads = 4096;
-    const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
-    // One team for the whole pass: its helpers stay on their cores from one step to the next.
-    WorkTeam team(threads);
-    const FoldedTitles folded(titles, team);
+// Returns the pass over the folded titles, run by the team.
+PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const PassOptions& options, WorkTeam& team) {
+    const std::size_t n = folded.size();
+    const unsigned threads = team.size();
     PassState state{.folded = folded,
                     .limits = DistanceLimitTable(threshold, folded.Lengths()),
                     .search = options.search,
@@ -328,7 +322,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
                 // try once their turns are done, so that they rarely read what it writes.
                 const bool next = settledUpTo.load() == first;
                 for (std::size_t i = first; i < last; ++i) {
-                    if (!IsRemoved(state.removed, i)) worker.Turn(state, titles, i, hits[i - blockBegin]);
+                    if (!IsRemoved(state.removed, i)) worker.Turn(state, i, hits[i - blockBegin]);
                     done[i - blockBegin].store(1);
                     if (next) trySettle();
                 }
@@ -408,6 +402,53 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     for (const Worker& worker : workers) result.comparisons += worker.comparisons;
     std::sort(result.removals.begin(), result.removals.end(),
               [](const Removal& a, const Removal& b) { return a.removed < b.removed; });
+    return result;
+}
+
+}  // namespace
+
+PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options) {
+    const std::size_t n = titles.size();
+    // Short lists run on the calling thread alone: handing out their turns would cost more
+    // than the turns themselves.
+    constexpr std::size_t kMinTitlesForThreads = 4096;
+    // One team for the whole pass: its helpers stay on their cores from one step to the next.
+    WorkTeam team(n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads));
+    const DistinctTitles distinct(titles, team);
+    if (!distinct.AnyRepeats()) return RunOnFolded(FoldedTitles(titles, team), threshold, options, team);
+
+    // The pass runs over the first title of each group of equal titles; the repeats are
+    // settled with their firsts afterwards (see DistinctTitles).
+    const std::vector<std::uint32_t>& firsts = distinct.Firsts();
+    PassOptions firstsOptions = options;
+    if (options.progress) {
+        firstsOptions.progress = [&](std::size_t settled, std::size_t total) {
+            options.progress(total == 0 ? n : settled * n / total, n);
+        };
+    }
+    const PassResult ofFirsts = RunOnFolded(FoldedTitles(titles, firsts, team), threshold, firstsOptions, team);
+
+    PassResult result;
+    result.comparisons = ofFirsts.comparisons;
+    std::vector<char> kept(firsts.size(), 0);
+    for (const std::size_t group : ofFirsts.kept) kept[group] = 1;
+    std::vector<const Removal*> removalOf;  // by group, for the removed ones
+    if (options.recordRemovals) {
+        removalOf.assign(firsts.size(), nullptr);
+        for (const Removal& removal : ofFirsts.removals) removalOf[removal.removed] = &removal;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t group = distinct.GroupOf(k);
+        const std::uint32_t first = firsts[group];
+        if (kept[group] != 0 && first == k) {
+            result.kept.push_back(k);
+        } else if (options.recordRemovals && kept[group] != 0) {
+            result.removals.push_back({k, first, ScoreFromRatio(1.0)});  // the same text scores 100
+        } else if (options.recordRemovals) {
+            const Removal& removal = *removalOf[group];
+            result.removals.push_back({k, firsts[removal.keptBy], removal.score});
+        }
+    }
     return result;
 }
 

@@ -20,6 +20,9 @@ public:
     explicit FoldedTitles(const TitleList& titles);
     FoldedTitles(const TitleList& titles, WorkTeam& team);
 
+    // Folds the titles of the subset (indices into the list), title k being titles[subset[k]].
+    FoldedTitles(const TitleList& titles, const std::vector<std::uint32_t>& subset, WorkTeam& team);
+
     // Returns the number of titles.
     std::size_t size() const { return count_; }
 
@@ -47,7 +50,8 @@ public:
     const std::vector<std::uint64_t>& UnitOccurrences() const { return occurrences_; }
 
 private:
-    void Fold(const TitleList& titles, WorkTeam& team);
+    template <typename TitleAt>
+    void Fold(TitleAt titleAt, WorkTeam& team);
 
     // Written once by the threads that fold, so neither zeroed first nor grown.
     std::size_t count_ = 0;

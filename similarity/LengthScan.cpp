@@ -140,19 +140,18 @@ void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& t
     const std::vector<std::int32_t>& lengths = titles_.Lengths();
     groupLength_ = lengths;
     groupBegin_.assign(lengths.size() + 1, 0);
-    std::vector<std::uint32_t> rankOf(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        rankOf[s] = static_cast<std::uint32_t>(
+    // Found twice rather than kept: a search is cheaper than memory per title.
+    const auto groupOf = [&](std::size_t s) {
+        return static_cast<std::size_t>(
             std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) - lengths.begin());
-        ++groupBegin_[rankOf[s] + 1];
-    }
+    };
+    for (std::size_t s = 0; s < count; ++s) ++groupBegin_[groupOf(s) + 1];
     for (std::size_t g = 0; g < lengths.size(); ++g) groupBegin_[g + 1] += groupBegin_[g];
     title_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     {
         std::vector<std::size_t> next(groupBegin_.begin(), groupBegin_.end() - 1);
-        for (std::size_t s = count; s-- > 0;) title_[next[rankOf[s]]++] = titleAt(s);
+        for (std::size_t s = count; s-- > 0;) title_[next[groupOf(s)]++] = titleAt(s);
     }
-    rankOf = {};
     counts_ = std::make_unique_for_overwrite<UnitCounts[]>(count);
     const std::size_t tasks = team.TaskCount(count, 4096);
     team.ForEachTask(tasks, [&](unsigned, std::size_t task) {

@@ -187,6 +187,7 @@ std::size_t WindowWalker::Prepare(const WindowIndex& index, const DistanceLimitT
                                   std::size_t i) {
     limits_ = &limits;
     probes_.clear();
+    if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
     const std::int32_t q = index.WindowLength();
     const TitleView title = titles[i];
     std::size_t postings = 0;

@@ -91,7 +91,7 @@ private:
 // One thread's walk through the window index, turn after turn, with title indices ascending.
 class WindowWalker {
 public:
-    explicit WindowWalker(std::size_t titles) : seen_(titles, 0) {}
+    explicit WindowWalker(std::size_t titles) : titles_(titles) {}
 
     // Finds the postings a walk for title i visits and returns about how many there are. The
     // titles passed never decrease.
@@ -112,6 +112,7 @@ private:
         std::int32_t position;  // where the window's units start in title i
     };
     const DistanceLimitTable* limits_ = nullptr;
+    std::size_t titles_;
     std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
     std::vector<Probe> probes_;
 };

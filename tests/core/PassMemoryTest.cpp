@@ -52,4 +52,16 @@ TEST(PassMemory, OneVeryLongTitleCostsAboutItsFoldedCopy) {
     EXPECT_LE(PeakBytesOf([&] { DropNearDuplicates(titles, 80.0); }), 2 * folded + slack);  // its own copy of the list
 }
 
+TEST(PassMemory, RepeatedTitlesCostAFewBytesEach) {
+    // Ten million empty lines are one title said ten million times: the pass settles the
+    // repeats with their first and holds nothing per title beyond grouping them.
+    const std::size_t count = 200000;
+    const TitleList titles(count, Title{});
+    const std::size_t bytes = PeakBytesOf([&] {
+        const PassResult result = RunFixedThresholdPass(titles, 80.0);
+        ASSERT_EQ(result.kept, std::vector<std::size_t>{0});
+    });
+    EXPECT_LE(bytes / count, 32u);
+}
+
 }  // namespace

@@ -246,6 +246,9 @@ TEST(FixedThresholdEngine, EmptyAndTinyLists) {
     ExpectSamePass({u""}, 80.0);
     ExpectSamePass({u"", u"", u"a", u""}, 80.0);
     ExpectSamePass({u"abc", u"ABC", u"abd"}, Threshold{});
+    // Repeats (equal once folded) of a kept title and of a removed one.
+    ExpectSamePass({u"abcde", u"abcdx", u"ABCDX", u"zzz", u"abcdx", u"ZZZ", u"abcde"}, 80.0);
+    ExpectSamePass({u"abcde", u"abcdx", u"ABCDX", u"zzz", u"abcdx", u"ZZZ", u"abcde"}, 80.01);
     // Unit counts past what the length scan's classes hold.
     const Title as(300, u'a');
     for (const Threshold threshold : {Threshold{99.0}, Threshold{80.0}, Threshold{50.0}}) {
