@@ -10,13 +10,11 @@
 #include <optional>
 
 #include "similarity/CachedScorer.h"
-#include "similarity/CandidateIndex.h"
+#include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/DistinctTitles.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
-#include "similarity/LengthScan.h"
-#include "similarity/WindowIndex.h"
 #include "similarity/WorkTeam.h"
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
@@ -53,91 +51,14 @@ struct PassState {
     DistanceLimitTable limits;
     CandidateSearch search;
     RemovedMarks removed;
-    std::optional<CandidateIndex> index = std::nullopt;
-    std::optional<LengthScan> scan = std::nullopt;
-    std::optional<WindowIndex> windows = std::nullopt;
-    std::optional<LengthScan> unwindowed = std::nullopt;  // the titles without windows
+    std::optional<CandidateFilters> filters = std::nullopt;  // all but ScanOnly
     std::vector<std::uint32_t> present = {};  // ScanOnly: ascending; may still hold titles removed lately
 };
-
-// The means a turn can find its candidates by.
-enum class Means { Scan, Index, Windows };
-
-// Chooses for each turn the means that should cost least, from what it reads and from the
-// comparisons each means has led to so far on this thread per title read. Costs are counted
-// in titles read by the length scan: a posting of an index costs a few (a random read), a
-// lookup of the window index a few dozen (a cache miss), a comparison a hundred and more
-// (grows with the titles). Only the speed depends on the choice, never the result.
-class MeansChooser {
-public:
-    // Returns the estimated cost of reading `reads` titles or postings by the means, plus
-    // `fixed`, for a title of `length` units.
-    double Cost(Means means, std::size_t reads, double fixed, std::int32_t length) const {
-        const Rates& record = records_[static_cast<int>(means)];
-        const double comparison = ComparisonCost(length);
-        return fixed + static_cast<double>(reads) * (kReadCost[static_cast<int>(means)] +
-                                                     record.compared / record.read * comparison);
-    }
-
-    // Records what a turn by the means read and compared. Old turns weigh less and less, so
-    // that the rates follow the list.
-    void Record(Means means, std::size_t reads, std::uint64_t compared) {
-        Rates& record = records_[static_cast<int>(means)];
-        record.read = record.read * kKeep + static_cast<double>(reads);
-        record.compared = record.compared * kKeep + static_cast<double>(compared);
-    }
-
-    static constexpr double kLookupCost = 40.0;
-    static constexpr double kIndexReadCost = 3.0;
-
-    // Returns the cost of a comparison with a title of `length` units.
-    static double ComparisonCost(std::int32_t length) { return 100.0 + static_cast<double>(length); }
-
-private:
-    static constexpr double kReadCost[3] = {1.0, kIndexReadCost, 3.0};
-    static constexpr double kKeep = 0.999;
-    struct Rates {
-        double read;
-        double compared;
-    };
-    // Rates to start from: the scan leaves few titles, the indexes more per posting.
-    Rates records_[3] = {{1000.0, 10.0}, {1000.0, 50.0}, {1000.0, 50.0}};
-};
-
-// Returns whether the candidate index should cost less than the length scan on a good share
-// of the turns, judged on a sample of titles before it is built: a title's prefix units have
-// at most as many postings as they have occurrences in the list.
-bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, const LengthScan& scan) {
-    const std::size_t n = folded.size();
-    constexpr std::size_t kSamples = 64;
-    const std::vector<std::uint64_t>& occurrences = folded.UnitOccurrences();
-    std::size_t paying = 0;
-    std::vector<std::pair<std::uint64_t, char16_t>> units;  // (occurrences, unit) of one title
-    for (std::size_t s = 0; s < kSamples; ++s) {
-        const std::size_t i = n * s / kSamples;
-        const std::int32_t length = folded.Length(i);
-        const std::int32_t kmax = limits(length);
-        // The index leaves such titles unfiltered.
-        if (kmax < 0 || kmax >= length || length > 0xFFFF) continue;
-        units.clear();
-        for (const char16_t unit : folded[i]) units.emplace_back(occurrences[unit], unit);
-        std::sort(units.begin(), units.end());
-        // The prefix: the kmax + 1 rarest tokens, each of its units counted once.
-        std::uint64_t postings = 0;
-        for (std::size_t t = 0; t <= static_cast<std::size_t>(kmax); ++t) {
-            if (t == 0 || units[t].second != units[t - 1].second) postings += units[t].first;
-        }
-        const double after = static_cast<double>(n - 1 - i) / static_cast<double>(n);
-        const double visits = static_cast<double>(postings) * after;
-        if (MeansChooser::kIndexReadCost * visits * 2 < static_cast<double>(scan.Estimate(i, length))) ++paying;
-    }
-    return paying * 4 >= kSamples;
-}
 
 // One thread's comparisons and scratch memory.
 class alignas(64) Worker {
 public:
-    explicit Worker(std::size_t titles) : walker_(titles), windowWalker_(titles) {}
+    explicit Worker(std::size_t titles) : finder_(titles) {}
 
     // Fills `hits` with the titles after i, present in the state, that title i reaches.
     void Turn(const PassState& state, std::size_t i, std::vector<Hit>& hits) {
@@ -157,65 +78,24 @@ public:
                 scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
             if (d <= kmax) hits.push_back({later, d});
         };
-
-        if (state.search == CandidateSearch::ScanOnly) {
+        if (state.filters) {
+            finder_.Find(*state.filters, i, compare);
+        } else {
             const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
             for (auto later = from; later != state.present.end(); ++later) compare(*later);
-            return;
-        }
-        Means means = Means::Scan;
-        std::size_t reads = state.scan->Estimate(i, length);
-        double least = chooser_.Cost(Means::Scan, reads, 0.0, length);
-        const auto consider = [&](Means other, std::size_t otherReads, double fixed, bool forced) {
-            const double cost = chooser_.Cost(other, otherReads, fixed, length);
-            if (forced || cost < least) {
-                means = other;
-                reads = otherReads;
-                least = cost;
-            }
-        };
-        if (state.index && state.search != CandidateSearch::WindowsWherePossible) {
-            const std::size_t visits = walker_.Prepare(*state.index, state.limits, i, length);
-            if (visits != SIZE_MAX) consider(Means::Index, visits, 0.0, state.search == CandidateSearch::IndexWherePossible);
-        }
-        const double lookups = MeansChooser::kLookupCost * static_cast<double>(length);
-        if (state.windows && state.search != CandidateSearch::IndexWherePossible &&
-            (state.search == CandidateSearch::WindowsWherePossible || lookups < least)) {
-            const std::size_t visits = windowWalker_.Prepare(*state.windows, state.limits, state.folded, i) +
-                                       state.unwindowed->Estimate(i, length);
-            consider(Means::Windows, visits, lookups, state.search == CandidateSearch::WindowsWherePossible);
-        }
-        const std::uint64_t before = comparisons;
-        switch (means) {
-            case Means::Index: walker_.Walk(*state.index, i, state.folded.Sketch(i).signature, compare); break;
-            case Means::Windows:
-                windowWalker_.Walk(*state.windows, state.folded, i, compare);
-                state.unwindowed->Walk(i, length, state.unwindowed->CountsOf(state.folded[i]), compare);
-                break;
-            case Means::Scan: state.scan->Walk(i, length, state.scan->CountsOf(state.folded[i]), compare); break;
-        }
-        chooser_.Record(means, reads, comparisons - before);
-        if (means == Means::Scan) {
-            ++scanTurns;
-            scanCost += static_cast<double>(reads) +
-                        static_cast<double>(comparisons - before) * MeansChooser::ComparisonCost(length);
-            scanLength += static_cast<double>(length);
         }
     }
 
+    // Returns what this thread's turns that took the length scan cost.
+    const ScanRecord& Scans() const { return finder_.Scans(); }
+
     std::uint64_t comparisons = 0;
-    // The turns that used the length scan: how many, their cost and their titles' lengths.
-    std::uint64_t scanTurns = 0;
-    double scanCost = 0;
-    double scanLength = 0;
     std::exception_ptr failure;
 
 private:
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
-    CandidateWalker walker_;
-    WindowWalker windowWalker_;
-    MeansChooser chooser_;
+    CandidateFinder finder_;
 };
 
 double ScoreOf(std::int32_t d, std::int32_t maxLen) {
@@ -236,21 +116,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
         state.present.resize(n);
         std::iota(state.present.begin(), state.present.end(), 0u);
     } else {
-        state.scan.emplace(folded, state.limits, team);
-        const bool indexes = threshold.has_value() && options.search != CandidateSearch::LengthScanOnly && n > 1;
-        if (indexes && (options.search == CandidateSearch::IndexWherePossible ||
-                        (options.search == CandidateSearch::Automatic && IndexPays(folded, state.limits, *state.scan)))) {
-            state.index.emplace(folded, state.limits, team);
-        }
-        // The window index pays where the scan leaves many titles, which the first turns tell.
-        if (indexes && options.search == CandidateSearch::WindowsWherePossible) {
-            state.windows.emplace(folded, state.limits, team);
-            if (state.windows->Usable()) {
-                state.unwindowed.emplace(*state.scan, state.windows->UnfilteredTitles(), team);
-            } else {
-                state.windows.reset();
-            }
-        }
+        state.filters.emplace(folded, state.limits, options.search, team);
     }
     std::vector<Worker> workers;
     workers.reserve(threads);
@@ -342,13 +208,12 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     };
 
     std::size_t removedAtCompaction = 0;
-    bool windowsWeighed = false;  // whether the first block's scan turns were weighed
     // Blocks only bound the hits kept at once and space out the compactions of `present`;
     // turns are settled as they finish, so a block's size barely changes the work done.
     const std::size_t blockSize = std::size_t{2048} * threads;
     while (blockBegin < n) {
         // A short first block, after which the window index is weighed.
-        blockEnd = std::min(n, blockBegin + (windowsWeighed ? blockSize : blockSize / 8));
+        blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? blockSize / 8 : blockSize));
         const std::size_t size = blockEnd - blockBegin;
         if (hits.size() < size) hits.resize(size);
         if (doneSize < size) {
@@ -364,33 +229,23 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
         settleReady();  // what is left once every turn of the block is done
         blockBegin = blockEnd;
 
-        if (!windowsWeighed && state.search == CandidateSearch::Automatic && threshold.has_value() && blockBegin < n) {
-            windowsWeighed = true;
-            double turns = 0;
-            double cost = 0;
-            double length = 0;
+        if (state.filters && blockBegin < n) {
+            // The window index pays where the scan leaves many titles, which the first turns tell.
+            ScanRecord scans;
             for (const Worker& worker : workers) {
-                turns += static_cast<double>(worker.scanTurns);
-                cost += worker.scanCost;
-                length += worker.scanLength;
+                scans.turns += worker.Scans().turns;
+                scans.cost += worker.Scans().cost;
+                scans.length += worker.Scans().length;
             }
-            if (turns > 0 && cost > 2 * MeansChooser::kLookupCost * length) {
-                state.windows.emplace(folded, state.limits, team);
-                if (state.windows->Usable()) {
-                    state.unwindowed.emplace(*state.scan, state.windows->UnfilteredTitles(), team);
-                } else {
-                    state.windows.reset();
-                }
-            }
+            state.filters->WeighWindows(scans, team);
         }
 
         const std::size_t removed = settledCount.load(std::memory_order_relaxed) - result.kept.size();
-        const std::size_t held = state.scan ? state.scan->size() : state.present.size();
+        const std::size_t held = state.filters ? state.filters->Held() : state.present.size();
         if ((removed - removedAtCompaction) * 8 > held) {
             const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };
-            if (state.scan) {
-                state.scan->Drop(blockBegin, isRemoved);
-                if (state.unwindowed) state.unwindowed->Drop(blockBegin, isRemoved);
+            if (state.filters) {
+                state.filters->Drop(blockBegin, isRemoved);
             } else {
                 std::erase_if(state.present, [&](std::uint32_t k) { return isRemoved(k) || k < blockBegin; });
             }

@@ -5,19 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "similarity/CandidateSearch.h"
 #include "similarity/Threshold.h"
 #include "similarity/Title.h"
 
 namespace quenfold {
-
-// How a pass finds the later titles a kept title must be compared with.
-enum class CandidateSearch {
-    Automatic,           // per turn, whichever of the means below reads the fewest titles
-    ScanOnly,            // every later title still present
-    LengthScanOnly,      // the later titles whose lengths and unit counts allow the threshold
-    IndexWherePossible,  // the candidate index for every turn it can narrow, else the length scan
-    WindowsWherePossible,  // the window index where it is built, else the length scan
-};
 
 // Settings of a removal pass whose threshold does not change while it runs.
 struct PassOptions {
