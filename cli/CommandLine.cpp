@@ -149,9 +149,10 @@ Options:
                            a FIFO is written into, never replaced
       --eol crlf|lf        line break after each kept title (default crlf)
       --encoding NAME      encoding of input, output and report (default: the
-                           system's, usually UTF-8); for example UTF-8, GB18030,
-                           GBK, GB2312, Big5, Shift_JIS, EUC-KR, ISO-8859-1,
-                           windows-1252
+                           system's, usually UTF-8, and for input that is not
+                           UTF-8 but Chinese text in GB18030, GB18030); for
+                           example UTF-8, GB18030, GBK, GB2312, Big5, Shift_JIS,
+                           EUC-KR, ISO-8859-1, windows-1252
       --strict             fail on bytes that are not valid in the encoding instead
                            of replacing them
   -j, --jobs N             worker threads (default: one per core); the result is the

@@ -65,13 +65,18 @@ TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding) {
 
     std::vector<std::size_t> undecodable;
     TitleList titles;
+    TitleEncoding used;
     try {
-        titles = ReadTitles(file, encoding, line.strict ? &undecodable : nullptr);
+        // Without --encoding: UTF-8, or GB18030 when the bytes are Chinese text in it.
+        const auto given = line.encoding.empty() ? std::nullopt : std::optional<TitleEncoding>(encoding);
+        titles = ReadTitles(file, given, line.strict ? &undecodable : nullptr, &used);
     } catch (const TitleFileError&) {
         throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
     }
     if (!undecodable.empty()) {
-        const std::string encodingName = line.encoding.empty() ? std::string("the system's encoding") : line.encoding;
+        const std::string encodingName = !line.encoding.empty()              ? line.encoding
+                                         : used.Name() == QStringLiteral("system") ? std::string("the system's encoding")
+                                                                                   : used.Name().toStdString();
         throw RunFailure{kIoFailure, shownName + " line " + std::to_string(undecodable.front()) +
                                          ": bytes that are not valid in " + encodingName};
     }

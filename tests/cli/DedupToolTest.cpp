@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -16,9 +17,11 @@
 #include <functional>
 #include <random>
 
+#include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/Lines.h"
 #include "similarity/SimilarityRatio.h"
+#include "../IdleUser.h"
 
 using namespace quenfold;
 
@@ -39,13 +42,10 @@ struct Start {
     bool leakCheck = true;          // false: a sanitizer build checks no leaks (that needs a thread)
 };
 
-// A user id no process runs as: as root, a child becomes this user so that permission bits
-// and process limits bind, and a limit on its processes counts the tool alone.
-constexpr uid_t kIdleUser = 1999999999;
-
-// Gives up root's privileges in a child process; nothing for an ordinary user.
+// Gives up root's privileges in a child process (it becomes an idle user, so that permission
+// bits and process limits bind); nothing for an ordinary user.
 void Unprivileged() {
-    if (geteuid() == 0 && (setgid(kIdleUser) != 0 || setuid(kIdleUser) != 0)) _exit(100);
+    if (geteuid() == 0 && !test::BecomeIdleUser()) _exit(100);
 }
 
 class DedupTool : public testing::Test {
@@ -222,9 +222,7 @@ TitleList GeneratedList(std::size_t count, unsigned seed) {
     return titles;
 }
 
-QByteArray Utf8(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-}
+QByteArray Utf8(const std::u16string& text) { return TitleQStringView(text).toUtf8(); }
 
 TEST_F(DedupTool, SameResultForEveryJobCountAndAsThePassItself) {
     // Lists under a few thousand titles run on one thread whatever -j says; this one does not.
@@ -474,3 +472,29 @@ TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {
 }
 
 }  // namespace
+
+TEST_F(DedupTool, ChineseInGb18030WithoutAnEncoding) {
+    const QString list = QStringLiteral(u"北京欢迎你\r\n北京欢迎您\r\n今天天气很好，适合出门。\r\n今天天气很好,适合出门\r\n");
+    QStringEncoder toGb("GB18030");
+    const QByteArray gb = toGb.encode(list);
+    Write("gb.txt", gb);
+    Write("utf8.txt", list.toUtf8());
+    const Outcome twin = Run({"utf8.txt"});
+    ASSERT_EQ(twin.exitCode, 0);
+    EXPECT_EQ(twin.out, QStringLiteral(u"北京欢迎你\r\n今天天气很好，适合出门。\r\n").toUtf8());
+    // Read as GB18030, written in the system's encoding; from a file and from standard input.
+    for (const Outcome& run : {Run({"--strict", "gb.txt"}), Run({"--strict"}, gb)}) {
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, twin.out);
+    }
+    // A given encoding is used as given.
+    const Outcome forced = Run({"--encoding", "UTF-8", "--strict", "gb.txt"});
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_EQ(forced.err, "quenfold-dedup: 'gb.txt' line 1: bytes that are not valid in UTF-8\n");
+    // Standard input is judged on its first MiB; a byte past it that GB18030 lacks is named so.
+    QByteArray longInput;
+    while (longInput.size() < (1 << 20) + 1000) longInput += gb;
+    const Outcome strict = Run({"--strict"}, longInput + "caf\xE9\r\n");
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_TRUE(strict.err.endsWith("bytes that are not valid in GB18030\n")) << strict.err.toStdString();
+}

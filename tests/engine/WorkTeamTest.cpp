@@ -1,5 +1,7 @@
 #include "similarity/WorkTeam.h"
 
+#include "../IdleUser.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -105,9 +107,6 @@ TEST(WorkTeam, EveryTaskRunsOnceOnSomeMember) {
     }
 }
 
-// A user id no process runs as, so that a limit on its processes counts the test's child alone.
-constexpr uid_t kIdleUser = 1999999999;
-
 // Runs `check` in a child process that may start only `extraThreads` threads of its own and
 // returns the child's exit status (`check`'s result; 99 when it throws), or -1 when no such child can be made.
 // As root the child first becomes an idle user: the process limit does not bind root. An
@@ -119,7 +118,7 @@ int UnderThreadLimit(unsigned extraThreads, int (*check)()) {
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (root && (setgid(kIdleUser) != 0 || setuid(kIdleUser) != 0)) _exit(100);
+        if (root && !test::BecomeIdleUser()) _exit(100);
         const rlimit limit{extraThreads + 1, extraThreads + 1};
         if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(100);
         try {

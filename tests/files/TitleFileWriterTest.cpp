@@ -22,6 +22,7 @@
 
 #include "files/TitleFileReader.h"
 #include "similarity/Lines.h"
+#include "../IdleUser.h"
 
 namespace quenfold {
 namespace {
@@ -137,9 +138,6 @@ TEST(TitleFileWriterTest, FailedOverwriteLeavesTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
 }
 
-// A user id no process runs as, for checks that need permission bits to bind as root.
-constexpr uid_t kIdleUser = 1999999999;
-
 // Makes a temporary folder that an unprivileged user may enter, for RunUnprivileged.
 QTemporaryDir OpenTemporaryDir() {
     QTemporaryDir dir;
@@ -153,7 +151,7 @@ int RunUnprivileged(const std::function<int()>& run) {
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(kIdleUser) != 0 || setuid(kIdleUser) != 0)) _exit(100);
+        if (geteuid() == 0 && !test::BecomeIdleUser()) _exit(100);
         try {
             _exit(run());
         } catch (...) {
