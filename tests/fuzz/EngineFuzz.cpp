@@ -293,5 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(DropNearDuplicates(titles, threshold) == expected);
     CheckFixedPass(titles, threshold, expected, threads, CandidateSearch::Automatic);
     CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::IndexWherePossible);
+    CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::WindowsWherePossible);
+    CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::LengthScanOnly);
     return 0;
 }
