@@ -68,7 +68,8 @@ private:
 // judged from what each would read and from how many candidates each has left per title read
 // so far on this thread. Costs are counted in titles read by the scan: a posting of an index
 // costs a few (a random read), a lookup of the window index a few dozen (a cache miss), a
-// comparison a hundred and more. Only the speed depends on the choice, never the result.
+// comparison a hundred and more (thousands for long titles). Only the speed depends on the
+// choice, never the result.
 class CandidateFinder {
 public:
     explicit CandidateFinder(std::size_t titles) : walker_(titles), windowWalker_(titles) {}
@@ -85,8 +86,12 @@ public:
     static constexpr double kLookupCost = 40.0;
     static constexpr double kIndexReadCost = 3.0;
 
-    // Returns the cost of comparing with a title of `length` units.
-    static double ComparisonCost(std::int32_t length) { return 100.0 + static_cast<double>(length); }
+    // Returns the cost of comparing with a title of `length` units: a setup, then table work
+    // that grows with the length and, for long titles, with its square.
+    static double ComparisonCost(std::int32_t length) {
+        const auto units = static_cast<double>(length);
+        return 100.0 + units + units * units / 256.0;
+    }
 
 private:
     enum Means { kScan, kIndex, kWindows };

@@ -212,8 +212,10 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     // turns are settled as they finish, so a block's size barely changes the work done.
     const std::size_t blockSize = std::size_t{2048} * threads;
     while (blockBegin < n) {
-        // A short first block, after which the window index is weighed.
-        blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? blockSize / 8 : blockSize));
+        // A short first block, after which the window index is weighed: a sixteenth of the
+        // list, so that lists of a few hundred long titles are weighed too.
+        const std::size_t firstBlock = std::clamp<std::size_t>(n / 16, 16, blockSize / 8);
+        blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? firstBlock : blockSize));
         const std::size_t size = blockEnd - blockBegin;
         if (hits.size() < size) hits.resize(size);
         if (doneSize < size) {
