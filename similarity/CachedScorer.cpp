@@ -1,6 +1,7 @@
 #include "similarity/CachedScorer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 
@@ -54,12 +55,68 @@
 //    - BagDistanceBound (TitleSketch.h) is below the bag distance.
 //    - Early exit: after column j the last row holds D[m][j], and each later column lowers
 //      it by at most one, so D[m][n] >= D[m][j] - (n - j).
+// 5. Point 2 makes D a shortest-path table: D[i][j] is the least cost of a path from (0, 0)
+//    to (i, j) in steps down or right (cost 1) or diagonal (cost 0 where M(i, j), else 1).
+//    With k = kmax and rem(i, j) = |(m - i) - (n - j)|, a lower bound of the cost from (i, j)
+//    to (m, n), call a cell live when D[i][j] + rem(i, j) <= k. Every cell of a cheapest path
+//    to a live cell is live (the cost to it plus the cells' distance bounds the rest), and
+//    D[m][n] <= k exactly when (m, n) is live. The banded kernel computes, column by column,
+//    only a range of 64-row blocks that holds every live cell of the column:
+//    - The column-by-column algorithm is exact for any boundary values whose neighbours
+//      differ by at most one: each cell is min(diag + 1 - M, left + 1, up + 1), which keeps
+//      every difference within one. So the kernel may invent boundary values where it
+//      leaves cells out, and computes the min-plus table X of the band with them. It invents
+//      only values at least D: above a dropped top block, the row grows by one per column
+//      (D grows by at most one); a block joining at the bottom starts one more per row than
+//      the value above it (D grows by at most one per row). Then X >= D everywhere, and
+//      X = D on live cells, whose cheapest paths run inside the band.
+//    - X never differs by more than one between neighbours, so within a block, from the
+//      values in its first row t and its last row r, X[i] >= X[t] - (i - t) and X[i] >= X[r] - (r - i). A block holds no live cell when
+//      max(X[t] - (r - t) + rem(r), X[r] - (r - t) + rem(t)) > k: -i + rem(i) never grows
+//      with i and i + rem(i) never shrinks. Such a block is dropped from either end of the
+//      range; block 0 only once row 0 is not live either (D[0][j] = j), since paths leave
+//      row 0 into it. A cell of a dropped top block is never live later: its cheapest path
+//      crosses the drop column in or above that block. Below a dropped block the kernel
+//      takes no cross match in the first row: its diagonal cell is not live, so leaving the
+//      match out keeps X >= D and changes no live cell.
+//    - A live cell of the block below the range at column j, outside it at column j - 1,
+//      is reached down column j from the range's last row r: through (r, j - 1) or (r, j),
+//      so D >= X[r][j - 1] + (i - r - 1). The block joins when X[r][j - 1] + rem(r + 1, j)
+//      <= k, and the next one is tested the same way.
+//    When the range empties, no cell of the column is live and d > k. Otherwise the answer
+//    is X[m][n] when the last block is in the range and its value is at most k.
 
 namespace quenfold {
 
 namespace {
 
-constexpr std::uint32_t kNoKey = 0x10000;  // no UTF-16 unit has this value
+std::atomic<std::uint64_t> g_preparations{0};
+
+// Returns the 64 bits from bit s of `low` on, continuing into `high` (s < 64).
+inline std::uint64_t Join(std::uint64_t low, std::uint64_t high, unsigned s) {
+    return (low >> s) | ((high << 1) << (63 - s));
+}
+
+// The match words of a unit, read from dense rows.
+struct DenseColumns {
+    const PatternTable& table;
+    struct Column {
+        const std::uint64_t* words;
+        std::uint64_t Word(std::size_t w) const { return words[w]; }
+    };
+    Column operator()(char16_t unit) const { return {table.RowWords(table.Row(unit))}; }
+};
+
+// The match words of a unit, read from the tables of the blocks.
+struct BlockColumns {
+    const PatternTable& table;
+    struct Column {
+        const PatternTable* table;
+        char16_t unit;
+        std::uint64_t Word(std::size_t w) const { return table->BlockWord(w, unit); }
+    };
+    Column operator()(char16_t unit) const { return {&table, unit}; }
+};
 
 }  // namespace
 
@@ -67,84 +124,59 @@ void CachedScorer::Reset(TitleView kept) {
     kept_.assign(kept);
     for (char16_t& unit : kept_) unit = FoldAsciiCase(unit);
     sketch_ = SketchOf(kept_);
-    words_ = std::max<std::size_t>(1, (kept_.size() + 63) / 64);
+    table_.Build(kept_, allowance_);
+    preparation_ = g_preparations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
-    std::size_t size = 16;
-    while (size < 2 * (kept_.size() + 1)) size *= 2;
-    keys_.assign(size, kNoKey);
-    rowOf_.assign(size, 0);
-    shift_ = 32 - static_cast<std::uint32_t>(std::countr_zero(size));
-    rows_.reserve((kept_.size() + 1) * words_);
-    counts_.reserve(kept_.size() + 1);
-    rows_.assign(words_, 0);  // row 0: the unit is absent
-    counts_.assign(1, 0);
-
-    for (std::size_t i = 0; i < kept_.size(); ++i) {
-        const char16_t unit = kept_[i];
-        std::size_t slot = (static_cast<std::uint32_t>(unit) * 2654435761u) >> shift_;
-        while (keys_[slot] != kNoKey && keys_[slot] != unit) slot = (slot + 1) & (size - 1);
-        if (keys_[slot] == kNoKey) {
-            keys_[slot] = unit;
-            rowOf_[slot] = static_cast<std::uint32_t>(counts_.size());
-            counts_.push_back(0);
-            rows_.resize(rows_.size() + words_, 0);
-        }
-        const std::uint32_t row = rowOf_[slot];
-        rows_[row * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
-        ++counts_[row];
+bool CachedScorer::BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    // The workspace keeps the kept title's counts between comparisons: each comparison takes
+    // its units out and puts them back.
+    if (workspace.countsOf_ != preparation_) {
+        workspace.counts_.assign(table_.Counts().begin(), table_.Counts().end());
+        workspace.countsOf_ = preparation_;
     }
-}
-
-std::uint32_t CachedScorer::Row(char16_t unit) const {
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = (static_cast<std::uint32_t>(unit) * 2654435761u) >> shift_;
-    for (;;) {
-        const std::uint32_t key = keys_[slot];
-        if (key == unit) return rowOf_[slot];
-        if (key == kNoKey) return 0;
-        slot = (slot + 1) & mask;
-    }
-}
-
-// Returns bits bitOffset .. bitOffset + 63 of a match row, zero past its end.
-std::uint64_t CachedScorer::Word(std::uint32_t row, std::size_t bitOffset) const {
-    const std::uint64_t* words = rows_.data() + row * words_;
-    const std::size_t w = bitOffset / 64;
-    const unsigned shift = bitOffset % 64;
-    const std::uint64_t low = w < words_ ? words[w] : 0;
-    if (shift == 0) return low;
-    const std::uint64_t high = w + 1 < words_ ? words[w + 1] : 0;
-    return (low >> shift) | (high << (64 - shift));
-}
-
-std::int32_t CachedScorer::BagDistanceExceeds(TitleView later, std::int32_t kmax,
-                                              ScorerWorkspace& workspace) const {
-    workspace.counts_.assign(counts_.begin(), counts_.end());
+    std::int32_t* counts = workspace.counts_.data();  // row 0 (units the kept title lacks) never above 0
     std::int32_t common = 0;
     for (const char16_t unit : later) {
-        const std::uint32_t row = Row(unit);
-        if (row != 0 && workspace.counts_[row] > 0) {
-            --workspace.counts_[row];
-            ++common;
-        }
+        std::int32_t& count = counts[table_.Row(unit)];
+        common += count > 0;
+        --count;
     }
+    for (const char16_t unit : later) ++counts[table_.Row(unit)];
     const auto lenA = static_cast<std::int32_t>(kept_.size());
     const auto lenB = static_cast<std::int32_t>(later.size());
-    return std::max(lenA - common, lenB - common) > kmax;
+    return std::max(lenA, lenB) - common > kmax;
 }
 
-std::int32_t CachedScorer::SingleWord(std::size_t offset, std::size_t m, TitleView text,
+// The check reads the later title twice, about what half a column of one 64-unit block of
+// table work costs per unit; it pays when the share of pairs it proves too far, times the
+// blocks a comparison would compute, is above one half. Every 16th pair it is made anyway,
+// so that the record follows the titles.
+bool CachedScorer::BagCheckPays(std::size_t m, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    const std::size_t blocks = std::min((m + 63) / 64, static_cast<std::size_t>(kmax) / 64 + 2);
+    if (2 * workspace.bagProofs_ * blocks < workspace.bagChecks_ && ++workspace.bagSkips_ % 16 != 0) return false;
+    if (workspace.bagChecks_ == 64) {
+        workspace.bagChecks_ /= 2;
+        workspace.bagProofs_ /= 2;
+    }
+    ++workspace.bagChecks_;
+    return true;
+}
+
+template <typename Columns>
+std::int32_t CachedScorer::SingleWord(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                                       std::int32_t kmax) const {
+    const std::size_t w = offset / 64;
+    const auto s = static_cast<unsigned>(offset % 64);
     const std::uint64_t last = std::uint64_t{1} << (m - 1);
     std::uint64_t pv = ~std::uint64_t{0};
     std::uint64_t mv = 0;
     std::uint64_t previous = 0;
     auto score = static_cast<std::int32_t>(m);
     auto remaining = static_cast<std::int32_t>(text.size());
-    const bool narrow = kept_.size() <= 64;
     for (const char16_t unit : text) {
-        const std::uint32_t row = Row(unit);
-        const std::uint64_t e = narrow ? rows_[row] >> offset : Word(row, offset);
+        const auto column = columns(unit);
+        const std::uint64_t e = Join(column.Word(w), column.Word(w + 1), s);
         const std::uint64_t eq = e | (previous & (e << 1));
         previous = e;
         const std::uint64_t xv = eq | mv;
@@ -161,53 +193,161 @@ std::int32_t CachedScorer::SingleWord(std::size_t offset, std::size_t m, TitleVi
     return score;
 }
 
-std::int32_t CachedScorer::MultiWord(std::size_t offset, std::size_t m, TitleView text,
-                                     std::int32_t kmax, ScorerWorkspace& workspace) const {
-    const std::size_t blocks = (m + 63) / 64;
-    const std::uint64_t last = std::uint64_t{1} << ((m - 1) % 64);
-    constexpr std::uint64_t kHigh = std::uint64_t{1} << 63;
-    workspace.pv_.assign(blocks, ~std::uint64_t{0});
-    workspace.mv_.assign(blocks, 0);
-    workspace.previous_.assign(blocks, 0);
-    std::uint64_t* pvs = workspace.pv_.data();
-    std::uint64_t* mvs = workspace.mv_.data();
-    std::uint64_t* previous = workspace.previous_.data();
-
+template <typename Columns>
+std::int32_t CachedScorer::TwoWords(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                                    std::int32_t kmax) const {
+    const std::size_t w = offset / 64;
+    const auto s = static_cast<unsigned>(offset % 64);
+    const auto lastBit = static_cast<unsigned>(m - 65);
+    std::uint64_t pv0 = ~std::uint64_t{0};
+    std::uint64_t pv1 = ~std::uint64_t{0};
+    std::uint64_t mv0 = 0;
+    std::uint64_t mv1 = 0;
+    std::uint64_t previous0 = 0;
+    std::uint64_t previous1 = 0;
     auto score = static_cast<std::int32_t>(m);
     auto remaining = static_cast<std::int32_t>(text.size());
     for (const char16_t unit : text) {
-        const std::uint32_t row = Row(unit);
-        int h = 1;  // horizontal difference entering the block from above: the top row grows
-        std::uint64_t carry = 0;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const std::uint64_t e = Word(row, offset + 64 * b);
-            std::uint64_t eq = e | (previous[b] & ((e << 1) | carry));
-            carry = e >> 63;
-            previous[b] = e;
-            const std::uint64_t pv = pvs[b];
-            const std::uint64_t mv = mvs[b];
-            const std::uint64_t xv = eq | mv;
-            if (h < 0) eq |= 1;
-            const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-            std::uint64_t ph = mv | ~(xh | pv);
-            std::uint64_t mh = pv & xh;
-            const std::uint64_t bottom = b + 1 == blocks ? last : kHigh;
-            const int out = (ph & bottom) != 0 ? 1 : ((mh & bottom) != 0 ? -1 : 0);
-            ph <<= 1;
-            mh <<= 1;
-            if (h < 0) {
-                mh |= 1;
-            } else if (h > 0) {
-                ph |= 1;
-            }
-            pvs[b] = mh | ~(xv | ph);
-            mvs[b] = ph & xv;
-            h = out;
-        }
-        score += h;
+        const auto column = columns(unit);
+        const std::uint64_t a1 = column.Word(w + 1);
+        const std::uint64_t e0 = Join(column.Word(w), a1, s);
+        const std::uint64_t e1 = Join(a1, column.Word(w + 2), s);
+        std::uint64_t eq0 = e0 | (previous0 & (e0 << 1));
+        std::uint64_t eq1 = e1 | (previous1 & ((e1 << 1) | (e0 >> 63)));
+        previous0 = e0;
+        previous1 = e1;
+
+        // The first word, entered by +1 from the top row.
+        const std::uint64_t xv0 = eq0 | mv0;
+        const std::uint64_t xh0 = (((eq0 & pv0) + pv0) ^ pv0) | eq0;
+        std::uint64_t ph0 = mv0 | ~(xh0 | pv0);
+        std::uint64_t mh0 = pv0 & xh0;
+        const std::uint64_t hp = ph0 >> 63;
+        const std::uint64_t hn = mh0 >> 63;
+        ph0 = (ph0 << 1) | 1;
+        mh0 <<= 1;
+        pv0 = mh0 | ~(xv0 | ph0);
+        mv0 = ph0 & xv0;
+
+        // The second word, entered by the first word's last horizontal difference.
+        const std::uint64_t xv1 = eq1 | mv1;
+        eq1 |= hn;
+        const std::uint64_t xh1 = (((eq1 & pv1) + pv1) ^ pv1) | eq1;
+        std::uint64_t ph1 = mv1 | ~(xh1 | pv1);
+        std::uint64_t mh1 = pv1 & xh1;
+        score += static_cast<std::int32_t>((ph1 >> lastBit) & 1) - static_cast<std::int32_t>((mh1 >> lastBit) & 1);
+        ph1 = (ph1 << 1) | hp;
+        mh1 = (mh1 << 1) | hn;
+        pv1 = mh1 | ~(xv1 | ph1);
+        mv1 = ph1 & xv1;
         if (score - --remaining > kmax) return kmax + 1;
     }
     return score;
+}
+
+template <bool Aligned, typename Columns>
+std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                                  std::int32_t kmax, ScorerWorkspace& workspace) const {
+    using Block = ScorerWorkspace::Block;
+    const auto rows = static_cast<std::int32_t>(m);
+    const auto n = static_cast<std::int32_t>(text.size());
+    const std::int32_t gap = rows - n;
+    const auto lastBlock = static_cast<std::int32_t>((m - 1) / 64);
+    const auto lastBit = static_cast<unsigned>((m - 1) % 64);
+    if (workspace.blocks_.size() <= static_cast<std::size_t>(lastBlock)) workspace.blocks_.resize(lastBlock + 1);
+    Block* blocks = workspace.blocks_.data();
+    const std::size_t w0 = offset / 64;
+    const auto s = static_cast<unsigned>(offset % 64);
+    const auto bottomRow = [&](std::int32_t b) { return std::min(64 * (b + 1), rows); };
+    // Returns the match word of block b for a column.
+    const auto word = [&](const auto& column, std::int32_t b) {
+        if constexpr (Aligned) return column.Word(w0 + b);
+        return Join(column.Word(w0 + b), column.Word(w0 + b + 1), s);
+    };
+    // Computes block b's column from the horizontal difference entering at its top (hp: +1,
+    // hn: -1) and the cross-match bit from the block above, leaving them for the next block;
+    // `bit` is the block's last row.
+    const auto advance = [](Block& block, std::uint64_t e, std::uint64_t& carry, std::uint64_t& hp, std::uint64_t& hn,
+                            unsigned bit) {
+        std::uint64_t eq = e | (block.previous & ((e << 1) | carry));
+        carry = e >> 63;
+        block.previous = e;
+        const std::uint64_t pv = block.pv;
+        const std::uint64_t mv = block.mv;
+        const std::uint64_t xv = eq | mv;
+        eq |= hn;
+        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        std::uint64_t ph = mv | ~(xh | pv);
+        std::uint64_t mh = pv & xh;
+        const std::uint64_t hpOut = (ph >> bit) & 1;
+        const std::uint64_t hnOut = (mh >> bit) & 1;
+        block.bottom += static_cast<std::int32_t>(hpOut) - static_cast<std::int32_t>(hnOut);
+        ph = (ph << 1) | hp;
+        mh = (mh << 1) | hn;
+        block.pv = mh | ~(xv | ph);
+        block.mv = ph & xv;
+        hp = hpOut;
+        hn = hnOut;
+    };
+
+    // Column 0 holds D[i][0] = i. The range starts with block 0; the blocks below join as
+    // column 1 needs them, with the values they would have had (one more per row).
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    blocks[0] = {~std::uint64_t{0}, 0, 0, bottomRow(0)};
+    std::int32_t boundary = 0;  // the value in the row above the first block: row 0, or invented
+
+    for (std::int32_t j = 1; j <= n; ++j) {
+        const char16_t unit = text[j - 1];
+        const std::int32_t target = j + gap;  // rem(i, j) = |target - i|
+        ++boundary;
+        while (last < lastBlock && blocks[last].bottom + std::abs(target - (64 * (last + 1) + 1)) <= kmax) {
+            ++last;
+            const std::uint64_t previous = j > 1 ? word(columns(text[j - 2]), last) : 0;
+            blocks[last] = {~std::uint64_t{0}, 0, previous, blocks[last - 1].bottom + bottomRow(last) - 64 * last};
+        }
+
+        const auto column = columns(unit);
+        std::uint64_t hp = 1;  // the row above the first block grows by one per column
+        std::uint64_t hn = 0;
+        // A cross match in a block's first row reads the unit above it. In the first block
+        // there is none: row 1 has no cross match, and below a dropped block it would come
+        // from a cell that is not live.
+        std::uint64_t carry = 0;
+        const std::int32_t full = std::min(last, lastBlock - 1);
+        if constexpr (Aligned) {
+            for (std::int32_t b = first; b <= full; ++b) advance(blocks[b], column.Word(w0 + b), carry, hp, hn, 63);
+        } else {
+            std::uint64_t low = column.Word(w0 + first);
+            for (std::int32_t b = first; b <= full; ++b) {
+                const std::uint64_t high = column.Word(w0 + b + 1);
+                advance(blocks[b], Join(low, high, s), carry, hp, hn, 63);
+                low = high;
+            }
+        }
+        if (last == lastBlock) advance(blocks[last], word(column, last), carry, hp, hn, lastBit);
+
+        const auto dead = [&](std::int32_t b) {
+            const Block& block = blocks[b];
+            const std::int32_t above = b == first ? boundary : blocks[b - 1].bottom;
+            const std::int32_t atTop =
+                above + static_cast<std::int32_t>(block.pv & 1) - static_cast<std::int32_t>(block.mv & 1);
+            const std::int32_t top = 64 * b + 1;
+            const std::int32_t bottom = bottomRow(b);
+            const std::int32_t span = bottom - top;
+            if (std::max(atTop + std::abs(target - bottom), block.bottom + std::abs(target - top)) - span <= kmax) {
+                return false;
+            }
+            return b > 0 || boundary + std::abs(target) > kmax;  // row 0 leads into block 0
+        };
+        while (last >= first && dead(last)) --last;
+        while (first <= last && dead(first)) {
+            boundary = blocks[first].bottom;
+            ++first;
+        }
+        if (first > last) return kmax + 1;
+    }
+    return last == lastBlock && blocks[lastBlock].bottom <= kmax ? blocks[lastBlock].bottom : kmax + 1;
 }
 
 std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch,
@@ -232,10 +372,23 @@ std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& l
     if (m == 0 || n == 0) return static_cast<std::int32_t>(m + n);
     if (kmax == 0) return 1;  // the remainders are not both empty, so they differ
 
-    if (BagDistanceExceeds(later, kmax, workspace)) return kmax + 1;
+    if (BagCheckPays(m, kmax, workspace) && BagDistanceExceeds(later, kmax, workspace)) {
+        ++workspace.bagProofs_;
+        return kmax + 1;
+    }
     const TitleView text = later.substr(prefix, n);
-    if (m <= 64) return SingleWord(prefix, m, text, kmax);
-    return MultiWord(prefix, m, text, kmax, workspace);
+    if (table_.Dense()) {
+        const DenseColumns columns{table_};
+        if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
+        if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
+        if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
+        return Banded<false>(columns, prefix, m, text, kmax, workspace);
+    }
+    const BlockColumns columns{table_};
+    if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
+    if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
+    if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
+    return Banded<false>(columns, prefix, m, text, kmax, workspace);
 }
 
 std::int32_t CachedScorer::Distance(TitleView later, ScorerWorkspace& workspace) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "similarity/PatternTable.h"
 #include "similarity/Title.h"
 #include "similarity/TitleSketch.h"
 
@@ -13,23 +14,42 @@ namespace quenfold {
 class ScorerWorkspace {
 private:
     friend class CachedScorer;
-    std::vector<std::uint64_t> pv_, mv_, previous_;
-    std::vector<std::int32_t> counts_;
+    // One 64-unit block of the kept title in a banded comparison: its vertical differences
+    // in the current column, the match word of the previous column, and the value in its
+    // last row.
+    struct Block {
+        std::uint64_t pv;
+        std::uint64_t mv;
+        std::uint64_t previous;
+        std::int32_t bottom;
+    };
+    std::vector<Block> blocks_;
+    std::vector<std::int32_t> counts_;  // the kept title's unit counts, lent to one comparison at a time
+    std::uint64_t countsOf_ = 0;        // which preparation of a scorer counts_ holds
+    // The recent record of the exact bag-distance check, which pays only where it often
+    // proves a pair too far (titles of many distinct units) and the table work it saves is long.
+    std::uint32_t bagChecks_ = 0;
+    std::uint32_t bagProofs_ = 0;
+    std::uint32_t bagSkips_ = 0;
 };
 
 // The edit distance of one kept title against many later titles, equal to EditDistance on
 // the ASCII-folded titles but computed bit-parallel, with filters that prove a distance too
 // large before any table work. The kept title is folded and indexed once; later titles are
 // passed already folded and read in place. A prepared scorer is read-only, so several
-// threads may use it at once, each with its own workspace.
+// threads may use it at once, each with its own workspace. Its memory is linear in the
+// length of the kept title.
 class CachedScorer {
 public:
+    CachedScorer() = default;
+    // A scorer that keeps the kept title's match words dense only within `allowance`.
+    explicit CachedScorer(PatternTable::Allowance allowance) : allowance_(allowance) {}
+
     // Prepares comparisons against `kept`, folding its ASCII letters. Reuses storage.
     void Reset(TitleView kept);
 
     // Returns the folded kept title.
     TitleView Kept() const { return kept_; }
-
 
     // Returns EditDistance(folded kept, later) when it is at most kmax, otherwise some value
     // greater than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf.
@@ -41,21 +61,23 @@ public:
     std::int32_t Distance(TitleView later, ScorerWorkspace& workspace) const;
 
 private:
-    std::uint32_t Row(char16_t unit) const;
-    std::uint64_t Word(std::uint32_t row, std::size_t bitOffset) const;
-    std::int32_t BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const;
-    std::int32_t SingleWord(std::size_t offset, std::size_t m, TitleView text, std::int32_t kmax) const;
-    std::int32_t MultiWord(std::size_t offset, std::size_t m, TitleView text, std::int32_t kmax,
-                           ScorerWorkspace& workspace) const;
+    bool BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    bool BagCheckPays(std::size_t m, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    template <typename Columns>
+    std::int32_t SingleWord(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                            std::int32_t kmax) const;
+    template <typename Columns>
+    std::int32_t TwoWords(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                          std::int32_t kmax) const;
+    template <bool Aligned, typename Columns>
+    std::int32_t Banded(const Columns& columns, std::size_t offset, std::size_t m, TitleView text, std::int32_t kmax,
+                        ScorerWorkspace& workspace) const;
 
+    PatternTable::Allowance allowance_;
     Title kept_;
     TitleSketch sketch_{};
-    std::size_t words_ = 0;               // 64-bit words per match row
-    std::vector<std::uint32_t> keys_;     // open-addressing table: unit, or kNoKey
-    std::vector<std::uint32_t> rowOf_;    // row of the unit in the same slot
-    std::uint32_t shift_ = 0;             // 32 - log2(table size)
-    std::vector<std::uint64_t> rows_;     // row r: bit i set where kept_[i] is the unit; row 0 empty
-    std::vector<std::int32_t> counts_;    // occurrences of the unit of each row in kept_
+    PatternTable table_;
+    std::uint64_t preparation_ = 0;  // distinct for every Reset of every scorer
 };
 
 }  // namespace quenfold
