@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "similarity/LaneKernel.h"
 #include "similarity/SimilarityRatio.h"
 
 // Why the fast distance equals EditDistance, cell for cell.
@@ -85,6 +86,15 @@
 //      <= k, and the next one is tested the same way.
 //    When the range empties, no cell of the column is live and d > k. Otherwise the answer
 //    is X[m][n] when the last block is in the range and its value is at most k.
+// 6. The min-plus table of point 5 gives the same distance on the whole titles as on the
+//    remainders, so the vector lanes may skip dropping the prefix and suffix. A common last
+//    unit: D[L+1][S+1] = diag by the match, and no less since the diagonal never decreases.
+//    A common first unit x: the table of xA' against xB' from row and column 1 on is the table
+//    of A' against B' (the same borders, D[1][j+1] = j and D[i+1][1] = i), except for cross
+//    matches it adds in the first row and column, at cells (1, j) where A'[1] = B'[j-1] and
+//    B'[j] = x. Such a match offers diag = j - 1; but A'[1] = B'[j-1] is a plain match at
+//    (1, j - 1), whose value is then j - 2, so the cell is at most j - 1 without it. The first
+//    row and column keep their values, and so does every cell after them.
 
 namespace quenfold {
 
@@ -350,16 +360,20 @@ std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, st
     return last == lastBlock && blocks[lastBlock].bottom <= kmax ? blocks[lastBlock].bottom : kmax + 1;
 }
 
-std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch,
-                                           std::int32_t kmax, ScorerWorkspace& workspace) const {
+bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::int32_t& kmax,
+                          ScorerWorkspace& workspace, Remainders& remainders, std::int32_t& distance) const {
     const std::size_t lenA = kept_.size();
     const std::size_t lenB = later.size();
     const auto maxLen = static_cast<std::int32_t>(std::max(lenA, lenB));
     kmax = std::min(kmax, maxLen);  // d never exceeds maxLen
-    if (kmax < 0) return 0;
+    distance = kmax + 1;
+    if (kmax < 0) {
+        distance = 0;
+        return true;
+    }
     const auto lengthGap = static_cast<std::int32_t>(lenA > lenB ? lenA - lenB : lenB - lenA);
-    if (lengthGap > kmax) return kmax + 1;
-    if (BagDistanceBound(sketch_, laterSketch) > kmax) return kmax + 1;
+    if (lengthGap > kmax) return true;
+    if (BagDistanceBound(sketch_, laterSketch) > kmax) return true;
 
     // Common prefix, then common suffix, while the shorter title lasts.
     const std::size_t shorter = std::min(lenA, lenB);
@@ -369,14 +383,26 @@ std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& l
     while (prefix + suffix < shorter && kept_[lenA - 1 - suffix] == later[lenB - 1 - suffix]) ++suffix;
     const std::size_t m = lenA - prefix - suffix;
     const std::size_t n = lenB - prefix - suffix;
-    if (m == 0 || n == 0) return static_cast<std::int32_t>(m + n);
-    if (kmax == 0) return 1;  // the remainders are not both empty, so they differ
-
+    if (m == 0 || n == 0) {
+        distance = static_cast<std::int32_t>(m + n);
+        return true;
+    }
+    if (kmax == 0) {
+        distance = 1;  // the remainders are not both empty, so they differ
+        return true;
+    }
     if (BagCheckPays(m, kmax, workspace) && BagDistanceExceeds(later, kmax, workspace)) {
         ++workspace.bagProofs_;
-        return kmax + 1;
+        return true;
     }
-    const TitleView text = later.substr(prefix, n);
+    remainders = {prefix, m, later.substr(prefix, n)};
+    return false;
+}
+
+std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    const std::size_t prefix = remainders.prefix;
+    const std::size_t m = remainders.m;
+    const TitleView text = remainders.text;
     if (table_.Dense()) {
         const DenseColumns columns{table_};
         if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
@@ -389,6 +415,58 @@ std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& l
     if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
     if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
     return Banded<false>(columns, prefix, m, text, kmax, workspace);
+}
+
+// The whole-title lanes compute every cell of the whole titles, eight or four pairs at a
+// time; the banded kernel computes the remainders' band only, and leaves it early where the
+// titles differ. Measured on titles of 500 to 3,000 units, the lanes win where the limit is
+// above about 60 % of the remainder (thresholds up to about 40 %), and the remainder is most
+// of the kept title.
+bool CachedScorer::WholeTitlesPay(std::size_t m, std::int32_t kmax) const {
+    return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 3 * m;
+}
+
+std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch,
+                                           std::int32_t kmax, ScorerWorkspace& workspace) const {
+    Remainders remainders;
+    std::int32_t distance;
+    if (Settle(later, laterSketch, kmax, workspace, remainders, distance)) return distance;
+    return Kernel(remainders, kmax, workspace);
+}
+
+void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, ScorerWorkspace& workspace) const {
+    // Several later titles are compared at once, one per vector lane: with short kept titles
+    // always, with long ones where the band would cover much of the table anyway.
+    const bool lanes = workspace.units_ != VectorUnits::None && table_.Dense();
+    const bool shortKept = kept_.size() <= 128;
+    workspace.jobs_.clear();
+    workspace.wholeJobs_.clear();
+    for (LaterComparison& comparison : comparisons) {
+        Remainders remainders;
+        std::int32_t kmax = comparison.kmax;
+        if (Settle(comparison.later, *comparison.sketch, kmax, workspace, remainders, comparison.distance)) continue;
+        if (lanes && shortKept) {
+            workspace.jobs_.push_back({remainders.text.data(), static_cast<std::int32_t>(remainders.text.size()),
+                                       static_cast<std::int32_t>(remainders.m),
+                                       static_cast<std::uint32_t>(remainders.prefix), kmax, &comparison.distance});
+        } else if (lanes && WholeTitlesPay(remainders.m, kmax)) {
+            workspace.wholeJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
+                                            kmax, &comparison.distance});
+        } else {
+            comparison.distance = Kernel(remainders, kmax, workspace);
+        }
+    }
+    if (!workspace.wholeJobs_.empty()) {
+        RunWholeLaneJobs(workspace.units_, table_, kept_.size(), workspace.wholeJobs_, workspace.laneScratch_);
+    }
+    if (workspace.jobs_.size() == 1) {
+        // A lone job is cheaper without the lanes.
+        const LaneJob& job = workspace.jobs_.front();
+        *job.result = Kernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax,
+                             workspace);
+    } else if (!workspace.jobs_.empty()) {
+        RunLaneJobs(workspace.units_, table_, workspace.jobs_);
+    }
 }
 
 std::int32_t CachedScorer::Distance(TitleView later, ScorerWorkspace& workspace) const {

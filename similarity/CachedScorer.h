@@ -1,17 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "similarity/LaneKernel.h"
 #include "similarity/PatternTable.h"
 #include "similarity/Title.h"
 #include "similarity/TitleSketch.h"
+#include "similarity/VectorUnits.h"
 
 namespace quenfold {
 
 // Scratch memory of one thread's comparisons; grows to the longest title and is reused, so
-// comparisons allocate nothing once it has grown.
+// comparisons allocate nothing once it has grown. It also says which vector units the
+// comparisons may use.
 class ScorerWorkspace {
+public:
+    // A workspace for comparisons with `units`, or the widest this processor offers below them.
+    explicit ScorerWorkspace(VectorUnits units = BestVectorUnits()) : units_(AvailableVectorUnits(units)) {}
+
+    // Returns the vector units the comparisons use.
+    VectorUnits Units() const { return units_; }
+
 private:
     friend class CachedScorer;
     // One 64-unit block of the kept title in a banded comparison: its vertical differences
@@ -31,6 +42,18 @@ private:
     std::uint32_t bagChecks_ = 0;
     std::uint32_t bagProofs_ = 0;
     std::uint32_t bagSkips_ = 0;
+    VectorUnits units_;
+    std::vector<LaneJob> jobs_;
+    std::vector<WholeJob> wholeJobs_;
+    std::vector<std::uint64_t> laneScratch_;
+};
+
+// One comparison of a batch: a later title (ASCII-folded), its sketch, and the limit.
+struct LaterComparison {
+    TitleView later;
+    const TitleSketch* sketch;
+    std::int32_t kmax;
+    std::int32_t distance;  // set by BoundedDistances
 };
 
 // The edit distance of one kept title against many later titles, equal to EditDistance on
@@ -57,10 +80,28 @@ public:
     std::int32_t BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
                                  ScorerWorkspace& workspace) const;
 
+    // Sets each comparison's distance to what BoundedDistance returns for it. Where the kept
+    // title is short, several later titles are compared at once in vector lanes.
+    void BoundedDistances(std::span<LaterComparison> comparisons, ScorerWorkspace& workspace) const;
+
     // Returns EditDistance(folded kept, later) exactly; `later` must be ASCII-folded.
     std::int32_t Distance(TitleView later, ScorerWorkspace& workspace) const;
 
 private:
+    // The kept title's remainder (m units from `prefix`) and the later title's (`text`).
+    struct Remainders {
+        std::size_t prefix;
+        std::size_t m;
+        TitleView text;
+    };
+    // Returns true with `distance` set when the filters settle the comparison; otherwise
+    // fills `remainders` for a kernel. Lowers kmax to the longer length.
+    bool Settle(TitleView later, const TitleSketch& laterSketch, std::int32_t& kmax, ScorerWorkspace& workspace,
+                Remainders& remainders, std::int32_t& distance) const;
+    // Returns whether the whole-title lanes beat the banded kernel on a remainder of m units.
+    bool WholeTitlesPay(std::size_t m, std::int32_t kmax) const;
+    // Returns the distance of the remainders when at most kmax (>= 1), otherwise a value above.
+    std::int32_t Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const;
     bool BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const;
     bool BagCheckPays(std::size_t m, std::int32_t kmax, ScorerWorkspace& workspace) const;
     template <typename Columns>

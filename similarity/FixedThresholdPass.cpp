@@ -73,9 +73,9 @@ public:
             }
             ++comparisons;
             const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
-            const std::int32_t d =
-                scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
-            if (d <= kmax) hits.push_back({later, d});
+            batch_.push_back({state.folded[later], &state.folded.Sketch(later), kmax, 0});
+            laters_.push_back(later);
+            if (batch_.size() == kBatch) Compare(hits);
         };
 
         const auto scanFrom = static_cast<std::size_t>(
@@ -93,15 +93,31 @@ public:
         } else {
             for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
         }
+        Compare(hits);
     }
 
     std::uint64_t comparisons = 0;
     std::exception_ptr failure;
 
 private:
+    // Candidates are compared a batch at a time, so that short kept titles compare several
+    // at once; the hits keep the candidates' order.
+    static constexpr std::size_t kBatch = 32;
+
+    void Compare(std::vector<Hit>& hits) {
+        scorer_.BoundedDistances(batch_, workspace_);
+        for (std::size_t k = 0; k < batch_.size(); ++k) {
+            if (batch_[k].distance <= batch_[k].kmax) hits.push_back({laters_[k], batch_[k].distance});
+        }
+        batch_.clear();
+        laters_.clear();
+    }
+
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
     CandidateWalker walker_;
+    std::vector<LaterComparison> batch_;
+    std::vector<std::uint32_t> laters_;
 };
 
 double ScoreOf(std::int32_t d, std::int32_t maxLen) {

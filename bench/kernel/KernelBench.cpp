@@ -18,6 +18,7 @@
 #include "similarity/DistanceLimit.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
+#include "similarity/VectorUnits.h"
 
 #if defined(QUENFOLD_WITH_PEER)
 #include <rapidfuzz/distance/Levenshtein.hpp>
@@ -123,6 +124,7 @@ double Median(std::vector<double> values) {
 
 struct Options {
     int rounds = 5;
+    VectorUnits units = BestVectorUnits();
     bool levenshtein = true;  // time the peer's Levenshtein scorer
     bool osa = true;          // and its OSA scorer
 };
@@ -133,16 +135,32 @@ void RunRow(const PairSet& set, double thresholdValue, const Options& options) {
     std::vector<TitleSketch> sketches;
     for (const Title& title : set.titles) sketches.push_back(SketchOf(title));
     CachedScorer scorer;
-    ScorerWorkspace workspace;
+    ScorerWorkspace workspace(options.units);
 
+    // The engine compares a kept title's candidates in batches of 32, as the passes do.
     std::vector<double> product;
     Tally productTally;
+    std::vector<LaterComparison> batch;
     const auto runProduct = [&] {
         product.push_back(Seconds([&] {
-            productTally = Walk(set, threshold, limits, [&](std::size_t i) { scorer.Reset(set.titles[i]); },
-                                [&](std::size_t, std::size_t k, std::int32_t kmax) {
-                                    return scorer.BoundedDistance(set.titles[k], sketches[k], kmax, workspace) <= kmax;
-                                });
+            productTally = {};
+            const auto flush = [&] {
+                scorer.BoundedDistances(batch, workspace);
+                for (const LaterComparison& c : batch) productTally.reached += c.distance <= c.kmax;
+                batch.clear();
+            };
+            Walk(set, threshold, limits,
+                 [&](std::size_t i) {
+                     flush();
+                     scorer.Reset(set.titles[i]);
+                 },
+                 [&](std::size_t, std::size_t k, std::int32_t kmax) {
+                     ++productTally.pairs;
+                     batch.push_back({set.titles[k], &sketches[k], kmax, 0});
+                     if (batch.size() == 32) flush();
+                     return false;
+                 });
+            flush();
         }));
     };
 #if defined(QUENFOLD_WITH_PEER)
@@ -220,6 +238,9 @@ int main(int argc, char** argv) {
         const std::string arg = argv[a];
         if (arg == "--rounds") {
             options.rounds = std::max(1, std::atoi(argv[a + 1]));
+        } else if (arg == "--units") {
+            const std::string units = argv[a + 1];
+            options.units = units == "none" ? VectorUnits::None : units == "avx2" ? VectorUnits::Avx2 : VectorUnits::Avx512;
         } else if (arg == "--peers") {
             const std::string peers = argv[a + 1];
             options.levenshtein = peers.find("lev") != std::string::npos;
@@ -230,7 +251,7 @@ int main(int argc, char** argv) {
             shortThresholds = longThresholds = chineseThresholds = ParseThresholds(argv[a + 1]);
         } else {
             std::fprintf(stderr, "usage: quenfold_kernel_bench [--rounds R] [--set short|short-zh|long-en|long-zh] [--thresholds T,T,...]\n"
-                         "                             [--peers lev,osa|lev|osa|none]\n");
+                         "                             [--peers lev,osa|lev|osa|none] [--units none|avx2|avx512]\n");
             return 2;
         }
     }
@@ -242,7 +263,9 @@ int main(int argc, char** argv) {
         {"long Chinese", Folded(LongTitles(bench::ListLanguage::Chinese, 150)), 150, 150},
     };
     const char* keys[] = {"short", "short-zh", "long-en", "long-zh"};
-    std::printf("ns per compared pair, median of %d alternating rounds\n", options.rounds);
+    const char* unitNames[] = {"none", "AVX2", "AVX-512"};
+    std::printf("ns per compared pair, median of %d alternating rounds; engine's vector units: %s\n", options.rounds,
+                unitNames[static_cast<int>(AvailableVectorUnits(options.units))]);
     std::printf("%-22s %5s %9s %9s %10s", "pairs", "t", "pairs", "reached", "engine");
 #if defined(QUENFOLD_WITH_PEER)
     std::printf(" %12s %7s %10s %7s", "Levenshtein", "ratio", "OSA", "ratio");

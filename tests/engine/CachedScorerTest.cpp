@@ -9,6 +9,7 @@
 #include "similarity/ExactRatio.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
+#include "similarity/VectorUnits.h"
 
 using namespace quenfold;
 using namespace quenfold::testing;
@@ -193,6 +194,52 @@ TEST(CachedScorer, SwapChainsAcrossBlockBoundaries) {
             scorers.Reset(a);
             scorers.ExpectAgreesAtEveryLimit(b.substr(1) + u"A");  // case folds into the run
             if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
+    // Kept titles of one word, two words and more (long ones compared whole in the lanes
+    // where the limit is high); batches of many sizes, whose lanes end at different columns
+    // and take the next comparison; limits from below zero to past the longer length.
+    std::vector<VectorUnits> units{VectorUnits::None};
+    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
+        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
+    }
+    std::mt19937_64 rng(99);
+    CachedScorer scorer;
+    const std::size_t rounds = Scaled(1500, 100);
+    for (std::size_t round = 0; round < rounds; ++round) {
+        const auto alphabet = static_cast<Alphabet>(rng() % 6);
+        const Title a = RandomTitle(rng, alphabet, round % 4 == 0 ? 129 + rng() % 500 : rng() % 150);
+        const Title foldedA = FoldAsciiCase(a);
+        scorer.Reset(a);
+        std::vector<Title> laters;
+        for (std::size_t count = rng() % 45; laters.size() < count;) {
+            laters.push_back(FoldAsciiCase(rng() % 2 == 0 ? Mutate(rng, a, alphabet, static_cast<int>(rng() % 20))
+                                                           : RandomTitle(rng, alphabet, rng() % 320)));
+        }
+        std::vector<TitleSketch> sketches;
+        std::vector<std::int32_t> limits;
+        for (const Title& b : laters) {
+            sketches.push_back(SketchOf(b));
+            limits.push_back(static_cast<std::int32_t>(rng() % (std::max(a.size(), b.size()) + 4)) - 1);
+        }
+        for (const VectorUnits unit : units) {
+            ScorerWorkspace workspace(unit);
+            std::vector<LaterComparison> batch;
+            for (std::size_t k = 0; k < laters.size(); ++k) batch.push_back({laters[k], &sketches[k], limits[k], -7});
+            scorer.BoundedDistances(batch, workspace);
+            for (std::size_t k = 0; k < laters.size(); ++k) {
+                const std::int32_t expected = EditDistance(foldedA, laters[k]);
+                const std::int32_t kmax = limits[k];
+                if (kmax < 0) continue;
+                if (expected <= kmax) {
+                    ASSERT_EQ(batch[k].distance, expected) << "units " << static_cast<int>(unit) << " kmax=" << kmax;
+                } else {
+                    ASSERT_GT(batch[k].distance, kmax) << "units " << static_cast<int>(unit) << " d=" << expected;
+                }
+            }
         }
     }
 }
