@@ -95,6 +95,14 @@
 //    B'[j] = x. Such a match offers diag = j - 1; but A'[1] = B'[j-1] is a plain match at
 //    (1, j - 1), whose value is then j - 2, so the cell is at most j - 1 without it. The first
 //    row and column keep their values, and so does every cell after them.
+// 7. With k <= 62 the live cells of column j lie in rows j + low to j + low + k, low being
+//    ceil((m - n - k) / 2) (from |i - j| + rem(i, j) <= D[i][j] + rem(i, j) <= k). The
+//    diagonal kernel keeps one 64-bit word per column for rows j + low to j + low + 63: it
+//    moves the previous column's vectors up one bit, invents one more than the row above for
+//    the new last row (never live, as 63 > k), and takes +1 from the row above the band, as
+//    in point 5. Rows 0 and above are given j - i, which the cell rule reproduces from the
+//    border D[0][j] = j, with no units to match. A cross match in the band's first row reads
+//    the unit of the row above it, whose cell was in the band one column before.
 
 namespace quenfold {
 
@@ -139,32 +147,47 @@ void CachedScorer::Reset(TitleView kept) {
 }
 
 bool CachedScorer::BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    // The bag distance is max(lenA, lenB) - common, common being the units both titles hold
+    // (as multisets); it exceeds kmax unless `needed` units are common.
+    const auto lenA = static_cast<std::int32_t>(kept_.size());
+    const auto lenB = static_cast<std::int32_t>(later.size());
+    const std::int32_t needed = std::max(lenA, lenB) - kmax;
+    if (needed <= 0) return false;
     // The workspace keeps the kept title's counts between comparisons: each comparison takes
-    // its units out and puts them back.
+    // the units it reads out and puts them back.
     if (workspace.countsOf_ != preparation_) {
         workspace.counts_.assign(table_.Counts().begin(), table_.Counts().end());
         workspace.countsOf_ = preparation_;
     }
+    if (workspace.bagRows_.size() < later.size()) workspace.bagRows_.resize(later.size());
     std::int32_t* counts = workspace.counts_.data();  // row 0 (units the kept title lacks) never above 0
+    std::uint32_t* rows = workspace.bagRows_.data();
+    const std::int32_t missesAllowed = lenB - needed;
     std::int32_t common = 0;
-    for (const char16_t unit : later) {
-        std::int32_t& count = counts[table_.Row(unit)];
-        common += count > 0;
-        --count;
+    std::int32_t read = 0;
+    // Reads until the answer is known: enough units in common, or too many missed.
+    while (read < lenB && common < needed && read - common <= missesAllowed) {
+        const std::uint32_t row = table_.Row(later[static_cast<std::size_t>(read)]);
+        rows[read++] = row;
+        common += counts[row] > 0;
+        --counts[row];
     }
-    for (const char16_t unit : later) ++counts[table_.Row(unit)];
-    const auto lenA = static_cast<std::int32_t>(kept_.size());
-    const auto lenB = static_cast<std::int32_t>(later.size());
-    return std::max(lenA, lenB) - common > kmax;
+    for (std::int32_t k = 0; k < read; ++k) ++counts[rows[k]];
+    return common < needed;
 }
 
-// The check reads the later title twice, about what half a column of one 64-unit block of
-// table work costs per unit; it pays when the share of pairs it proves too far, times the
-// blocks a comparison would compute, is above one half. Every 16th pair it is made anyway,
-// so that the record follows the titles.
-bool CachedScorer::BagCheckPays(std::size_t m, std::int32_t kmax, ScorerWorkspace& workspace) const {
-    const std::size_t blocks = std::min((m + 63) / 64, static_cast<std::size_t>(kmax) / 64 + 2);
-    if (2 * workspace.bagProofs_ * blocks < workspace.bagChecks_ && ++workspace.bagSkips_ % 16 != 0) return false;
+// The check reads the later title twice, about what half a block of one column of table
+// work costs per unit. So it pays where the share of pairs it proves too far, times the
+// block-columns an average comparison computes, is above half the later title's length.
+// Both are taken from the recent record; every 16th pair it is made anyway, so that the
+// record follows the titles.
+bool CachedScorer::BagCheckPays(std::size_t n, ScorerWorkspace& workspace) const {
+    if (workspace.bagChecks_ >= 8 && workspace.kernelCalls_ > 0) {
+        const std::uint64_t averageWork = workspace.kernelWork_ / workspace.kernelCalls_;
+        if (2 * workspace.bagProofs_ * averageWork < workspace.bagChecks_ * n && ++workspace.bagSkips_ % 16 != 0) {
+            return false;
+        }
+    }
     if (workspace.bagChecks_ == 64) {
         workspace.bagChecks_ /= 2;
         workspace.bagProofs_ /= 2;
@@ -255,6 +278,70 @@ std::int32_t CachedScorer::TwoWords(const Columns& columns, std::size_t offset, 
     return score;
 }
 
+template <typename Columns>
+std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                                    std::int32_t kmax) const {
+    const auto rows = static_cast<std::int32_t>(m);
+    const auto n = static_cast<std::int32_t>(text.size());
+    const std::int32_t gap = rows - n;
+    // Bit p holds row j + low + p at column j: the band of point 7, every live row included.
+    const std::int32_t low = -((kmax - gap) / 2);
+    // Rows at or above 0 hold j - i, row 0 included; so at column 0, |i|.
+    std::int32_t top = -low;  // the value in the band's first row
+    const std::int32_t above = -low;  // rows of the band at or above row 0, below its first
+    std::uint64_t pv = above >= 63 ? 0 : ~std::uint64_t{0} << (above + 1);
+    std::uint64_t mv = above >= 63 ? ~std::uint64_t{1} : ((std::uint64_t{1} << (above + 1)) - 2);
+    std::uint64_t previous = 0;
+    const std::size_t startWord = offset / 64;
+    const auto startShift = static_cast<unsigned>(offset % 64);
+    for (std::int32_t j = 1; j <= n; ++j) {
+        const std::int32_t first = j + low;  // the band's first row
+        const char16_t unit = text[j - 1];
+        const auto column = columns(unit);
+        std::uint64_t e;
+        if (first >= 1) {
+            const std::size_t position = offset + static_cast<std::size_t>(first) - 1;
+            e = Join(column.Word(position / 64), column.Word(position / 64 + 1), static_cast<unsigned>(position % 64));
+        } else {
+            // Rows 0 and above have no units: the band's match bits start at row 1.
+            const auto shift = static_cast<unsigned>(1 - first);
+            e = shift >= 64 ? 0 : Join(column.Word(startWord), column.Word(startWord + 1), startShift) << shift;
+        }
+        // The previous column's vectors move up one bit to this column's rows; the new last
+        // row starts one above the row over it, and takes no cross match (it is not live).
+        // A cross match in the first row reads the row above the band.
+        pv = (pv >> 1) | (std::uint64_t{1} << 63);
+        mv >>= 1;
+        const std::uint64_t carry = first >= 2 && kept_[offset + static_cast<std::size_t>(first) - 2] == unit;
+        const std::uint64_t eq = e | ((previous >> 1) & ((e << 1) | carry));
+        previous = e;
+        const std::uint64_t xv = eq | mv;
+        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        std::uint64_t ph = mv | ~(xh | pv);
+        std::uint64_t mh = pv & xh;
+        top += static_cast<std::int32_t>(pv & 1) - static_cast<std::int32_t>(mv & 1) +
+               static_cast<std::int32_t>(ph & 1) - static_cast<std::int32_t>(mh & 1);
+        ph = (ph << 1) | 1;  // the row above the band grows by one per column
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+        if ((j & 3) == 0) {
+            // The whole band as one block of point 5: nothing live, nothing to come.
+            const std::int32_t last = top + std::popcount(pv & ~std::uint64_t{1}) - std::popcount(mv & ~std::uint64_t{1});
+            const std::int32_t target = j + gap;
+            if (std::max(top + std::abs(target - first - 63), last + std::abs(target - first)) - 63 > kmax) {
+                return kmax + 1;
+            }
+        }
+    }
+    // Row m is bit p at column n; add the vertical differences of rows 1 to p of the band.
+    const std::int32_t p = rows - n - low;
+    const std::uint64_t below = p == 0 ? 0 : (~std::uint64_t{0} >> (64 - p)) & ~std::uint64_t{1};
+    const std::uint64_t mask = p == 0 ? 0 : (below | (std::uint64_t{1} << p)) & ~std::uint64_t{1};
+    const std::int32_t d = top + std::popcount(pv & mask) - std::popcount(mv & mask);
+    return d <= kmax ? d : kmax + 1;
+}
+
 template <bool Aligned, typename Columns>
 std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                                   std::int32_t kmax, ScorerWorkspace& workspace) const {
@@ -307,6 +394,8 @@ std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, st
     blocks[0] = {~std::uint64_t{0}, 0, 0, bottomRow(0)};
     std::int32_t boundary = 0;  // the value in the row above the first block: row 0, or invented
 
+    std::uint64_t work = 0;  // block-columns computed
+    std::int32_t result = kmax + 1;
     for (std::int32_t j = 1; j <= n; ++j) {
         const char16_t unit = text[j - 1];
         const std::int32_t target = j + gap;  // rem(i, j) = |target - i|
@@ -317,6 +406,7 @@ std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, st
             blocks[last] = {~std::uint64_t{0}, 0, previous, blocks[last - 1].bottom + bottomRow(last) - 64 * last};
         }
 
+        work += static_cast<std::uint64_t>(last - first + 1);
         const auto column = columns(unit);
         std::uint64_t hp = 1;  // the row above the first block grows by one per column
         std::uint64_t hn = 0;
@@ -337,6 +427,8 @@ std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, st
         }
         if (last == lastBlock) advance(blocks[last], word(column, last), carry, hp, hn, lastBit);
 
+        // Dropping blocks only saves work, so the ends are tested every fourth column.
+        if ((j & 3) != 0) continue;
         const auto dead = [&](std::int32_t b) {
             const Block& block = blocks[b];
             const std::int32_t above = b == first ? boundary : blocks[b - 1].bottom;
@@ -355,9 +447,11 @@ std::int32_t CachedScorer::Banded(const Columns& columns, std::size_t offset, st
             boundary = blocks[first].bottom;
             ++first;
         }
-        if (first > last) return kmax + 1;
+        if (first > last) break;
     }
-    return last == lastBlock && blocks[lastBlock].bottom <= kmax ? blocks[lastBlock].bottom : kmax + 1;
+    if (first <= last && last == lastBlock && blocks[lastBlock].bottom <= kmax) result = blocks[lastBlock].bottom;
+    workspace.kernelWork_ += work;
+    return result;
 }
 
 bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::int32_t& kmax,
@@ -391,7 +485,7 @@ bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::
         distance = 1;  // the remainders are not both empty, so they differ
         return true;
     }
-    if (BagCheckPays(m, kmax, workspace) && BagDistanceExceeds(later, kmax, workspace)) {
+    if (BagCheckPays(lenB, workspace) && BagDistanceExceeds(later, kmax, workspace)) {
         ++workspace.bagProofs_;
         return true;
     }
@@ -403,15 +497,25 @@ std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kma
     const std::size_t prefix = remainders.prefix;
     const std::size_t m = remainders.m;
     const TitleView text = remainders.text;
+    // The work of the kernel in block-columns, for BagCheckPays: counted by the banded
+    // kernel, and at most one or two per column below.
+    if (workspace.kernelCalls_ == 64) {
+        workspace.kernelCalls_ /= 2;
+        workspace.kernelWork_ /= 2;
+    }
+    ++workspace.kernelCalls_;
+    if (m <= 128) workspace.kernelWork_ += text.size() * (m <= 64 ? 1 : 2);
     if (table_.Dense()) {
         const DenseColumns columns{table_};
         if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
+        if (kmax <= 62) return Diagonal(columns, prefix, m, text, kmax);
         if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
         if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
         return Banded<false>(columns, prefix, m, text, kmax, workspace);
     }
     const BlockColumns columns{table_};
     if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
+    if (kmax <= 62) return Diagonal(columns, prefix, m, text, kmax);
     if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
     if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
     return Banded<false>(columns, prefix, m, text, kmax, workspace);

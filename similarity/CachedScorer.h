@@ -36,12 +36,16 @@ private:
     };
     std::vector<Block> blocks_;
     std::vector<std::int32_t> counts_;  // the kept title's unit counts, lent to one comparison at a time
+    std::vector<std::uint32_t> bagRows_;  // the rows of a later title's units, to put them back
     std::uint64_t countsOf_ = 0;        // which preparation of a scorer counts_ holds
     // The recent record of the exact bag-distance check, which pays only where it often
-    // proves a pair too far (titles of many distinct units) and the table work it saves is long.
+    // proves a pair too far (titles of many distinct units) and the table work it saves is
+    // long, and of that work.
     std::uint32_t bagChecks_ = 0;
     std::uint32_t bagProofs_ = 0;
     std::uint32_t bagSkips_ = 0;
+    std::uint32_t kernelCalls_ = 0;
+    std::uint64_t kernelWork_ = 0;
     VectorUnits units_;
     std::vector<LaneJob> jobs_;
     std::vector<WholeJob> wholeJobs_;
@@ -103,12 +107,15 @@ private:
     // Returns the distance of the remainders when at most kmax (>= 1), otherwise a value above.
     std::int32_t Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const;
     bool BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const;
-    bool BagCheckPays(std::size_t m, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    bool BagCheckPays(std::size_t n, ScorerWorkspace& workspace) const;
     template <typename Columns>
     std::int32_t SingleWord(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                             std::int32_t kmax) const;
     template <typename Columns>
     std::int32_t TwoWords(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
+                          std::int32_t kmax) const;
+    template <typename Columns>
+    std::int32_t Diagonal(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                           std::int32_t kmax) const;
     template <bool Aligned, typename Columns>
     std::int32_t Banded(const Columns& columns, std::size_t offset, std::size_t m, TitleView text, std::int32_t kmax,
