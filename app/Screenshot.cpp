@@ -15,7 +15,7 @@
 
 #include "files/EditorText.h"
 #include "ui/Main.h"
-#include "ui/SongFont.h"
+#include "ui/StartUp.h"
 #include "ui/ThresholdEdit.h"
 
 int main(int argc, char* argv[]) {
@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     const QString text = QString::fromUtf8(titles.readAll());
     const QString output = QString::fromLocal8Bit(argv[2]);
 
-    quenfold::MapSongFontFamilies();
+    quenfold::PrepareApplication(application);
     quenfold::TMainFrm window;
     window.move(0, 0);
     window.show();

@@ -3,7 +3,7 @@
 #include <QScreen>
 
 #include "ui/Main.h"
-#include "ui/SongFont.h"
+#include "ui/StartUp.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void ShowCentred(QWidget& window) {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quenfold"));
-    quenfold::MapSongFontFamilies();
+    quenfold::PrepareApplication(application);
     quenfold::TMainFrm mainFrm;
     ShowCentred(mainFrm);
     application.exec();

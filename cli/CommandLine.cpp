@@ -144,20 +144,23 @@ Options:
   -t, --threshold PERCENT  remove titles at least this similar, 1 to 99 with at most
                            two decimals (default 80)
   -o, --output FILE        write the kept titles to FILE (default: standard output);
-                           FILE is replaced only when the whole result is written,
-                           and may be the input file itself
+                           a file is replaced only when the whole result is
+                           written, and may be the input file itself; a device or
+                           a FIFO is written into, never replaced
       --eol crlf|lf        line break after each kept title (default crlf)
       --encoding NAME      encoding of input, output and report (default: the
-                           system's, usually UTF-8); for example UTF-8, GB18030,
-                           GBK, GB2312, Big5, Shift_JIS, EUC-KR, ISO-8859-1,
-                           windows-1252
+                           system's, usually UTF-8, and for input that is not
+                           UTF-8 but Chinese text in GB18030, GB18030); for
+                           example UTF-8, GB18030, GBK, GB2312, Big5, Shift_JIS,
+                           EUC-KR, ISO-8859-1, windows-1252
       --strict             fail on bytes that are not valid in the encoding instead
                            of replacing them
   -j, --jobs N             worker threads (default: one per core); the result is the
                            same for every N
       --removed FILE       write a tab-separated report of every removed title: its
                            line, the title, the line of the kept title that removed
-                           it, that title, and the score
+                           it, that title, and the score; written only together
+                           with the output, and never to the output or input file
       --stats              print counts, comparisons, time and speed to standard error
       --progress           show progress on standard error
       --no-progress        do not show progress (default: shown when standard error

@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
+#include "cli/EncodingArgument.h"
 #include "cli/ProgressMeter.h"
 #include "cli/RemovalReport.h"
+#include "cli/TargetFiles.h"
 #include "files/TitleEncoding.h"
 #include "files/TitleFileReader.h"
 #include "files/TitleFileWriter.h"
@@ -61,36 +65,79 @@ TitleList ReadInput(const CommandLine& line, const TitleEncoding& encoding) {
 
     std::vector<std::size_t> undecodable;
     TitleList titles;
+    TitleEncoding used;
     try {
-        titles = ReadTitles(file, encoding, line.strict ? &undecodable : nullptr);
+        // Without --encoding: UTF-8, or GB18030 when the bytes are Chinese text in it.
+        const auto given = line.encoding.empty() ? std::nullopt : std::optional<TitleEncoding>(encoding);
+        titles = ReadTitles(file, given, line.strict ? &undecodable : nullptr, &used);
     } catch (const TitleFileError&) {
         throw RunFailure{kIoFailure, "cannot read " + shownName + ": " + file.errorString().toStdString()};
     }
     if (!undecodable.empty()) {
-        const std::string encodingName = line.encoding.empty() ? std::string("the system's encoding") : line.encoding;
+        const std::string encodingName = !line.encoding.empty()              ? line.encoding
+                                         : used.Name() == QStringLiteral("system") ? std::string("the system's encoding")
+                                                                                   : used.Name().toStdString();
         throw RunFailure{kIoFailure, shownName + " line " + std::to_string(undecodable.front()) +
                                          ": bytes that are not valid in " + encodingName};
     }
     return titles;
 }
 
-// Fails at once when a file could not be written there, so that a long pass is not wasted:
-// the name is a folder, or its folder does not exist.
+// Fails at once when a file could not be written at path (a folder, a missing or read-only
+// folder, a name too long, ...), so that a long pass is not wasted; creates nothing.
 void CheckWritable(const std::string& path) {
-    const QFileInfo info(FileName(path));
-    if (info.isDir()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(EISDIR)};
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(ENOENT)};
-    if (!folder.isDir()) throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(ENOTDIR)};
+    if (const int reason = WhyNotWritable(path); reason != 0) {
+        throw RunFailure{kIoFailure, "cannot write " + Quoted(path) + ": " + Reason(reason)};
+    }
 }
 
-// Writes the text to the file, replacing it only once everything is written.
-void WriteFile(const std::string& path, std::u16string_view text, const TitleEncoding& encoding) {
+// Refuses a report that would take the place of the output or the input (or be taken by it),
+// however the two are spelled: one would overwrite the other. Writing both to one character
+// device (a terminal, /dev/null) loses nothing and is let through.
+void CheckReportHasItsOwnFile(const CommandLine& line) {
+    const std::optional<FileKey> report = KeyOfPath(line.removedReport);
+    if (!report || report->characterDevice) return;
+    const auto refuse = [&](const std::string& what) {
+        throw RunFailure{kUsageError, "the report file " + Quoted(line.removedReport) + " is " + what +
+                                          "; give --removed a file of its own"};
+    };
+    if (!line.output.empty() ? KeyOfPath(line.output) == report : KeyOfDescriptor(STDOUT_FILENO) == report) {
+        refuse(line.output.empty() ? "where standard output goes" : "the output file");
+    }
+    if (!line.input.empty() ? KeyOfPath(line.input) == report : KeyOfDescriptor(STDIN_FILENO) == report) {
+        refuse(line.input.empty() ? "where standard input comes from" : "the input file");
+    }
+}
+
+// Returns whether the output file is the file standard output already goes to (as with
+// -o /dev/stdout): it is then written through standard output, so that a file opened for
+// appending is appended to and whatever else goes there stays.
+bool OutputIsStandardOutput(const std::string& output) {
+    const std::optional<FileKey> key = KeyOfPath(output);
+    return key && key->newName.empty() && key == KeyOfDescriptor(STDOUT_FILENO);
+}
+
+// Returns what `step` returns; a title-file failure in it fails the run.
+template <typename Step>
+auto FileStep(Step&& step) {
     try {
-        WriteTitleFile(FileName(path), QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);
+        return step();
     } catch (const TitleFileError& error) {
         throw RunFailure{kIoFailure, Lowered(error.what())};
     }
+}
+
+// Opens a title file for writing (a staged copy, or the file itself when it cannot be staged).
+std::unique_ptr<TitleFileOutput> OpenOutput(const std::string& path) {
+    return FileStep([&] { return std::make_unique<TitleFileOutput>(FileName(path)); });
+}
+
+void Write(TitleFileOutput& file, std::u16string_view text, const TitleEncoding& encoding) {
+    FileStep([&] { file.Write(QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding); });
+}
+
+void Commit(TitleFileOutput& file) {
+    FileStep([&] { file.Commit(); });
 }
 
 // Writes the text to standard output; fails when the stream does (a closed pipe, a full disk).
@@ -121,17 +168,39 @@ void PrintStats(std::FILE* err, std::size_t read, const PassResult& result, doub
                  seconds > 0 ? static_cast<double>(result.comparisons) / seconds : 0.0);
 }
 
+// Writes the kept titles and the report so that a failure leaves neither a new output nor a
+// new report, and older files of both names as they were: the staged copies are written in
+// full first; then what cannot be taken back, the output before the report (files written in
+// place, standard output), and last the staged copies replace their files, again the output
+// first. Only a failure in that last step, or in a file written in place after another, can
+// leave one file written without the other.
+void WriteResult(const CommandLine& line, std::u16string_view text, std::u16string_view report,
+                 const TitleEncoding& encoding) {
+    const bool toStandardOutput = line.output.empty() || OutputIsStandardOutput(line.output);
+    const std::unique_ptr<TitleFileOutput> outputFile = toStandardOutput ? nullptr : OpenOutput(line.output);
+    const std::unique_ptr<TitleFileOutput> reportFile = line.removedReport.empty() ? nullptr : OpenOutput(line.removedReport);
+
+    if (outputFile && !outputFile->WritesInPlace()) Write(*outputFile, text, encoding);
+    if (reportFile && !reportFile->WritesInPlace()) Write(*reportFile, report, encoding);
+    if (toStandardOutput) {
+        WriteStandardOutput(text, encoding);
+    } else if (outputFile->WritesInPlace()) {
+        Write(*outputFile, text, encoding);
+    }
+    if (reportFile && reportFile->WritesInPlace()) Write(*reportFile, report, encoding);
+    if (outputFile) Commit(*outputFile);
+    if (reportFile) Commit(*reportFile);
+}
+
 int Run(const CommandLine& line, std::FILE* err) {
     TitleEncoding encoding;
     if (!line.encoding.empty()) {
-        const auto named = TitleEncoding::FromName(QString::fromStdString(line.encoding));
-        if (!named) {
-            throw RunFailure{kUsageError, "unknown encoding '" + line.encoding +
-                                              "': try UTF-8, GB18030, GBK, Big5, Shift_JIS or ISO-8859-1"};
-        }
-        encoding = *named;
+        auto named = EncodingFromArgument(line.encoding);
+        if (const auto* error = std::get_if<UsageError>(&named)) throw RunFailure{kUsageError, error->message};
+        encoding = std::get<TitleEncoding>(named);
     }
 
+    if (!line.removedReport.empty()) CheckReportHasItsOwnFile(line);
     if (!line.output.empty()) CheckWritable(line.output);
     if (!line.removedReport.empty()) CheckWritable(line.removedReport);
     const TitleList titles = ReadInput(line, encoding);
@@ -153,14 +222,9 @@ int Run(const CommandLine& line, std::FILE* err) {
         text += titles[index];
         text += lineEnd;
     }
-    if (!line.removedReport.empty()) {
-        WriteFile(line.removedReport, FormatRemovalReport(titles, result.removals, lineEnd), encoding);
-    }
-    if (!line.output.empty()) {
-        WriteFile(line.output, text, encoding);
-    } else {
-        WriteStandardOutput(text, encoding);
-    }
+    const std::u16string report =
+        line.removedReport.empty() ? std::u16string() : FormatRemovalReport(titles, result.removals, lineEnd);
+    WriteResult(line, text, report, encoding);
 
     if (line.stats) PrintStats(err, titles.size(), result, seconds);
     return kSuccess;

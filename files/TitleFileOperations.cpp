@@ -83,7 +83,17 @@ void ImportTitleFile(QPlainTextEdit& editor) {
         return;
     }
     // Read whole before the editor is touched: a failure leaves it as it was.
-    const QString text = ReadTitleFileText(path);
+    QString text;
+    try {
+        text = ReadTitleFileText(path, std::nullopt, kEditorLineLimit);
+    } catch (const TitleLineTooLong& tooLong) {
+        ShowInformation(QStringLiteral("文件“%1”的第 %2 行有 %3 个字符，超过编辑框每行 %4 个字符的上限，未导入。")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(tooLong.line)
+                            .arg(tooLong.length)
+                            .arg(kEditorLineLimit));
+        return;
+    }
     ReplaceEditorText(editor, text);
 }
 

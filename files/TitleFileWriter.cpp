@@ -1,10 +1,13 @@
 #include "files/TitleFileWriter.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <QFileDevice>
+#include <cerrno>
+#include <optional>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quenfold {
 
@@ -84,18 +87,80 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
     }
 }
 
-void WriteTitleFile(const QString& path, QStringView text, const TitleEncoding& encoding) {
-    const QString action = QStringLiteral("Cannot write");
+namespace {
+
+const QString kWriteAction = QStringLiteral("Cannot write");
+
+TitleFileError WriteError(const QString& path, const QString& reason) {
+    return TitleFileError(FileFailureMessage(kWriteAction, path, reason));
+}
+
+// Returns what the system says of path (following symbolic links), or nothing when it
+// cannot say (no such file, a name too long, ...).
+std::optional<struct stat> StatusOf(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+// Returns whether the existing regular file at path cannot be replaced by another one for
+// lack of permission, so that it can only be written in place: the user may not create files
+// in its folder, or the folder is sticky (as /tmp) and neither it nor the file is the user's.
+bool CannotBeReplaced(const QString& path, const struct stat& file) {
+    // The file a symbolic link leads to is the one replaced, in its own folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).canonicalPath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0) return errno == EACCES || errno == EPERM;
+    const std::optional<struct stat> status = StatusOf(folder);
+    const uid_t user = ::geteuid();
+    return status && (status->st_mode & S_ISVTX) != 0 && user != 0 && status->st_uid != user && file.st_uid != user;
+}
+
+}  // namespace
+
+TitleFileOutput::TitleFileOutput(const QString& path) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    const std::optional<struct stat> status = StatusOf(name);
+    if (status && S_ISDIR(status->st_mode)) throw WriteError(path, SystemReason(EISDIR));
     // Checked here so the message gives the system's reason; the temporary file would
     // otherwise replace a read-only file or fail with a message of its own.
-    const QFileInfo info(path);
-    if (info.isDir()) throw TitleFileError(FileFailureMessage(action, path, SystemReason(EISDIR)));
-    if (info.exists() && !info.isWritable()) throw TitleFileError(FileFailureMessage(action, path, SystemReason(EACCES)));
+    if (status && ::access(name.constData(), W_OK) != 0) throw WriteError(path, SystemReason(errno));
+    // A device or a FIFO is written as it is: a file put in its place would take its name
+    // and the data would never reach it. A file the user may write but not replace is
+    // written in place, the only way left.
+    if (status && (!S_ISREG(status->st_mode) || CannotBeReplaced(path, *status))) return;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw TitleFileError(FileFailureMessage(action, path, file.errorString()));
-    WriteTitleText(file, text, encoding);  // on failure the destructor removes the temporary file
-    if (!file.commit()) throw TitleFileError(FileFailureMessage(action, path, file.errorString()));
+    staged_ = std::make_unique<QSaveFile>(path);
+    if (!staged_->open(QIODevice::WriteOnly)) throw WriteError(path, staged_->errorString());
+}
+
+TitleFileOutput::~TitleFileOutput() = default;
+
+void TitleFileOutput::Write(QStringView text, const TitleEncoding& encoding) {
+    if (staged_) {
+        WriteTitleText(*staged_, text, encoding);
+        errno = 0;
+        if (!staged_->flush()) throw WriteError(path_, errno != 0 ? SystemReason(errno) : staged_->errorString());
+        if (::fsync(staged_->handle()) != 0) throw WriteError(path_, SystemReason(errno));
+        return;
+    }
+    // Opened without creating: a file that has gone meanwhile is not made anew, and the system
+    // lets others' files and FIFOs in sticky folders be opened only so.
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+        throw WriteError(path_, file.errorString());
+    }
+    WriteTitleText(file, text, encoding);
+    file.close();
+}
+
+void TitleFileOutput::Commit() {
+    if (staged_ && !staged_->commit()) throw WriteError(path_, staged_->errorString());
+}
+
+void WriteTitleFile(const QString& path, QStringView text, const TitleEncoding& encoding) {
+    TitleFileOutput output(path);
+    output.Write(text, encoding);
+    output.Commit();
 }
 
 }  // namespace quenfold

@@ -1,6 +1,7 @@
 #include "similarity/WorkTeam.h"
 
 #include <climits>
+#include <system_error>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -48,7 +49,6 @@ public:
 
 WorkTeam::WorkTeam(unsigned threads) {
     const unsigned helpers = threads > 1 ? threads - 1 : 0;
-    failures_.resize(helpers + 1);
     helpers_.reserve(helpers);
     const Placement placement;
     try {
@@ -61,12 +61,16 @@ WorkTeam::WorkTeam(unsigned threads) {
             placement.MoveAway(helpers_.back());
             placed_.store(member, std::memory_order_release);
         }
+    } catch (const std::system_error&) {
+        // The system starts no more threads (a process limit, no resources): the helpers
+        // started so far make a smaller team, down to the calling thread alone.
     } catch (...) {
         stopping_.store(true, std::memory_order_release);
         placed_.store(UINT_MAX, std::memory_order_release);
         for (std::thread& helper : helpers_) helper.join();
         throw;
     }
+    failures_.resize(helpers_.size() + 1);
 }
 
 WorkTeam::~WorkTeam() {

@@ -22,8 +22,8 @@ namespace quenfold {
 // cores busy until it is destroyed.
 class WorkTeam {
 public:
-    // Starts a team of `threads` members (0 counts as 1). Throws std::system_error when a
-    // thread cannot be started.
+    // Starts a team of up to `threads` members (0 counts as 1): where the system starts no
+    // more threads, the team is smaller, down to the calling thread alone (see size()).
     explicit WorkTeam(unsigned threads);
     ~WorkTeam();
     WorkTeam(const WorkTeam&) = delete;

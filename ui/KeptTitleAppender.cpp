@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "files/EditorText.h"
+#include "files/TitleQString.h"
 
 namespace quenfold {
 
@@ -25,7 +26,7 @@ void KeptTitleAppender::SetUpdatesEnabled(bool enabled) {
 }
 
 void KeptTitleAppender::operator()(const Title& title) {
-    AppendEditorLine(editor_, QString::fromStdU16String(title));
+    AppendEditorLine(editor_, TitleToQString(title));
     const bool frameDue = sinceFrame_.elapsed() >= kFrameIntervalMs;
     if (frameDue) {
         // The append leaves the caret at the end without scrolling to it; the view

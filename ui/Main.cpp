@@ -11,6 +11,7 @@
 
 #include "files/EditorText.h"
 #include "files/TitleFileOperations.h"
+#include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/Lines.h"
 #include "ui/DockLayout.h"
@@ -184,7 +185,7 @@ void TMainFrm::Button1Click(QObject* sender) {
     button->setEnabled(false);
     {
         const ScopeExit enableAgain([button] { button->setEnabled(true); });
-        TitleList titles = SplitLines(EditorText(*mmo1).toStdU16String());
+        TitleList titles = SplitLines(TitleFromQString(EditorText(*mmo1)));
         KeptTitleAppender appendKept(*mmo3, {mmo3, LblAddDictCount});
         // The threshold is read afresh before every comparison, so a change made while
         // the pass processes events applies from the next comparison on.

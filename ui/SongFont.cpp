@@ -5,6 +5,12 @@
 
 namespace quenfold {
 
+namespace {
+
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+}  // namespace
+
 QString MapSongFontFamilies() {
     // Song (Ming) faces first, then common CJK faces of Debian.
     static const QStringList preferred = {
@@ -21,6 +27,9 @@ QString MapSongFontFamilies() {
         if (!chinese.isEmpty()) substitutes << chinese.front();
     }
     if (substitutes.isEmpty()) return {};
+    // Emoji, which headlines often carry and no CJK face has, come in colour when the
+    // emoji face is installed, before any monochrome face the system would fall back to.
+    if (installed.contains(kEmojiFamily)) substitutes << kEmojiFamily;
     QFont::insertSubstitutions(QStringLiteral("宋体"), substitutes);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), substitutes);
     return substitutes.front();

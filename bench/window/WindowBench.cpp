@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 
 #include "files/EditorText.h"
+#include "files/TitleQString.h"
 #include "similarity/Title.h"
 #include "ui/KeptTitleAppender.h"
 #include "ui/Main.h"
@@ -81,7 +82,7 @@ void Measure(int keptTitles, Share share) {
                 QCoreApplication::processEvents();
             else
                 quenfold::AppendEditorLine(
-                    right, QString::fromStdU16String(titles[static_cast<std::size_t>(i)]));
+                    right, quenfold::TitleToQString(titles[static_cast<std::size_t>(i)]));
             if ((i + 1) % chunk == 0) {
                 std::printf("  titles %6d-%6d: %6.2f us per kept title\n", i + 1 - chunk, i + 1,
                             double(part.nsecsElapsed()) / 1000.0 / chunk);

@@ -18,3 +18,8 @@ ensure_packages() {
 
 # Packages every build needs: compiler, build tools, test framework.
 QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config qt6-base-dev fonts-arphic-uming)
+# What the window's texts need besides its Song face: Qt's own translations, colour emoji.
+QUENFOLD_BUILD_PACKAGES+=(qt6-translations-l10n fonts-noto-color-emoji)
+
+# What scripts/fuzz needs beyond a build: clang with its libFuzzer and sanitizer runtimes.
+QUENFOLD_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -112,3 +112,85 @@ TEST(EnginePass, LongListsWithTheThresholdChangingBetweenTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list long enough for the candidate index, whose turn `turn` (< head) is list[turn]
+// and to find its first candidates right below the last title, so that a threshold source
+// can change the threshold at the same comparison in the engine and in the reference:
+// - `head` titles over a wide alphabet, so unlike each other that all of them are kept;
+// - titles and near copies of earlier ones, over the same alphabet, so the index narrows;
+// - `copies` near copies of list[turn], each with one unit of its own (score 91.67);
+// - a title unlike every other, the last one.
+TitleList ListWithKnownTurn(std::mt19937_64& rng, std::size_t head, std::size_t turn, std::size_t copies) {
+    const auto wide = [&](std::size_t length) {
+        Title title(length, u'a');
+        for (char16_t& unit : title) unit = static_cast<char16_t>(0x4E00 + rng() % 3000);
+        return title;
+    };
+    TitleList titles;
+    while (titles.size() < head) titles.push_back(wide(12));
+    while (titles.size() < 2300) {
+        if (rng() % 5 < 2) {
+            titles.push_back(Mutate(rng, titles[head + rng() % (titles.size() - head + 1) - 1], Alphabet::Cjk,
+                                    1 + static_cast<int>(rng() % 3)));
+        } else {
+            titles.push_back(wide(8 + rng() % 9));
+        }
+    }
+    for (std::size_t c = 0; c < copies; ++c) {
+        Title copy = titles[turn];
+        copy[c % copy.size()] = static_cast<char16_t>(0xE000 + c);
+        titles.push_back(copy);
+    }
+    titles.push_back(u"\uE100\uE101\uE102\uE103");
+    return titles;
+}
+
+TEST(EnginePass, LongListWithTheThresholdChangingInsideATurn) {
+    // In turn `turn`, the threshold holds for the first `keep` reads (the last title, then
+    // the nearest copies, which the index offers first), then follows `changing` from
+    // `from` on, a value for each read. From the first read that answers another threshold,
+    // which falls on a copy, the pass must compare every title down to the kept one, reading
+    // the threshold before each comparison, exactly as the reference does.
+    const Threshold steady = 80.0;
+    const Threshold changing[] = {80.0, Threshold{}, 99.0, 1.0, 57.0, 80.01, 29.0};
+    struct Scenario {
+        std::size_t turn;
+        long keep;
+        std::size_t from;
+        std::size_t copies;
+    };
+    std::mt19937_64 rng(31);
+    for (const Scenario s : {Scenario{12, 1, 0, 2}, Scenario{25, 2, 0, 3}, Scenario{33, 1, 1, 1}, Scenario{38, 1, 2, 1}}) {
+        const TitleList titles = ListWithKnownTurn(rng, 40, s.turn, s.copies);
+        const auto run = [&](auto pass, std::vector<long>& readsPerTurn) {
+            std::size_t sunk = 0;
+            long read = 0;
+            readsPerTurn.assign(1, 0);
+            const TitleList kept = pass(
+                titles,
+                [&] {
+                    ++readsPerTurn.back();
+                    if (sunk != s.turn || read++ < s.keep) return steady;
+                    return changing[(s.from + static_cast<std::size_t>(read - s.keep - 1)) % std::size(changing)];
+                },
+                [&](const Title&) {
+                    ++sunk;
+                    readsPerTurn.push_back(0);
+                });
+            return kept;
+        };
+        std::vector<long> referenceReads;
+        std::vector<long> engineReads;
+        const TitleList expected = run(kReference, referenceReads);
+        const TitleList actual = run(kEngine, engineReads);
+        ASSERT_EQ(actual, expected) << "threshold changing in turn " << s.turn;
+        ASSERT_GT(engineReads.size(), s.turn + 1);
+        // The index was in use: the turn before skipped the pairs it proved too far apart.
+        EXPECT_LT(engineReads[s.turn - 1], referenceReads[s.turn - 1]);
+        EXPECT_EQ(engineReads[s.turn], referenceReads[s.turn]) << "reads in turn " << s.turn;
+    }
+}
+
+}  // namespace

@@ -1,8 +1,16 @@
 #include "similarity/WorkTeam.h"
 
+#include "../IdleUser.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -97,6 +105,57 @@ TEST(WorkTeam, EveryTaskRunsOnceOnSomeMember) {
         team.ForEachTask(10, [&](unsigned, std::size_t) { after.fetch_add(1); });
         EXPECT_EQ(after.load(), 10);
     }
+}
+
+// Runs `check` in a child process that may start only `extraThreads` threads of its own and
+// returns the child's exit status (`check`'s result; 99 when it throws), or -1 when no such child can be made.
+// As root the child first becomes an idle user: the process limit does not bind root. An
+// ordinary user's other processes count against the limit too, so only a limit of none is
+// honest there.
+int UnderThreadLimit(unsigned extraThreads, int (*check)()) {
+    const bool root = geteuid() == 0;
+    if (!root && extraThreads != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (root && !test::BecomeIdleUser()) _exit(100);
+        const rlimit limit{extraThreads + 1, extraThreads + 1};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(100);
+        try {
+            _exit(check());
+        } catch (...) {
+            _exit(99);  // the child never returns into the test runner
+        }
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Returns 0 when a team asked for `Wanted` threads, under a limit of `Extra` more, has
+// Extra + 1 members that run jobs and tasks like a full team; else a code for what failed.
+template <unsigned Wanted, unsigned Extra>
+int SmallerTeamWorks() {
+    WorkTeam team(Wanted);
+    if (team.size() != Extra + 1) return 1;
+    std::vector<std::atomic<int>> runs(team.size());
+    for (int job = 0; job < 100; ++job) team.Run([&](unsigned member) { runs[member].fetch_add(1); });
+    for (const auto& count : runs) {
+        if (count.load() != 100) return 2;
+    }
+    std::vector<std::atomic<int>> tasks(300);
+    team.ForEachTask(tasks.size(), [&](unsigned, std::size_t t) { tasks[t].fetch_add(1); });
+    for (const auto& count : tasks) {
+        if (count.load() != 1) return 3;
+    }
+    return 0;
+}
+
+TEST(WorkTeam, StartsFewerThreadsWhenTheSystemRefusesMore) {
+    EXPECT_EQ(UnderThreadLimit(0, SmallerTeamWorks<4, 0>), 0) << "no thread can start";
+    if (geteuid() != 0) GTEST_SKIP() << "a limit that lets some threads start needs root, to run under an idle user";
+    EXPECT_EQ(UnderThreadLimit(1, SmallerTeamWorks<4, 1>), 0) << "one thread can start";
+    EXPECT_EQ(UnderThreadLimit(2, SmallerTeamWorks<3, 2>), 0) << "as many as asked for";
 }
 
 }  // namespace

@@ -1,10 +1,33 @@
 #include "files/EditorText.h"
 
+#include <random>
+
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace quenfold {
+
+namespace {
+
+// Units the editor's document treats specially, the units that stand in for them, and others.
+const char16_t kAwkwardUnits[] = {u'a',   u'\u4e2d', 0x00A0, 0x2028, 0x2029, 0xFDD0, 0xFDD1, 0xF8DF,
+                                  0xF8E0, 0xF8E1,   0xF8E2, 0xF8E3, 0xF8E4, 0xF8E5, 0xD83D, 0xDE00};
+
+// Returns how many lines the editor shows for each block (lays the blocks out first).
+QList<int> ShownLinesPerBlock(const QPlainTextEdit& editor) {
+    QList<int> lines;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        editor.document()->documentLayout()->blockBoundingRect(block);
+        lines << block.layout()->lineCount();
+    }
+    return lines;
+}
+
+}  // namespace
 
 class EditorTextTest : public QObject {
     Q_OBJECT
@@ -18,8 +41,6 @@ private slots:
         QTest::newRow("final break") << "a\n" << "a\r\n";
         QTest::newRow("two lines") << "a\nb" << "a\r\nb";
         QTest::newRow("empty lines") << "\n\n" << "\r\n\r\n";
-        // Characters a plain-text export of the document would change stay as they are.
-        QTest::newRow("nbsp, line separator") << QStringLiteral(u"a\u00a0b\u2028c") << QStringLiteral(u"a\u00a0b\u2028c");
     }
     void textJoinsLinesWithCrLf() {
         QFETCH(QString, plain);
@@ -83,6 +104,110 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
         QVERIFY(!editor.textCursor().hasSelection());
+    }
+
+    // Characters the document takes for line breaks or changes in its plain text stay inside
+    // their title, on one shown line, through the import's replacement and the pass's appends.
+    void titlesKeepEveryCharacterOnOneLine_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("paragraph separator") << QStringLiteral(u"上\u2029下");
+        QTest::newRow("line separator") << QStringLiteral(u"a\u2028b");
+        QTest::newRow("U+FDD0 and U+FDD1") << QStringLiteral(u"\uFDD0x\uFDD1");
+        QTest::newRow("no-break space") << QStringLiteral(u"a\u00a0b");
+        QTest::newRow("a stand-in unit itself") << QStringLiteral(u"\uF8E2");
+        QTest::newRow("the escape unit, alone and before a stand-in")
+            << QStringLiteral(u"\uF8E0\uF8E0\uF8E1x\uF8E0");
+        QTest::newRow("all of them") << QStringLiteral(u"\u2029\uF8E2\uF8E0\u2028\uFDD1");
+    }
+    void titlesKeepEveryCharacterOnOneLine() {
+        QFETCH(QString, title);
+        const QString text = title + QStringLiteral("\r\n") + title + QStringLiteral("\r\n");
+        QPlainTextEdit imported;
+        ReplaceEditorText(imported, text);
+        QCOMPARE(EditorText(imported), text);
+        QCOMPARE(ShownLinesPerBlock(imported), QList<int>({1, 1, 1}));
+        QPlainTextEdit appended;
+        AppendEditorLine(appended, title);
+        AppendEditorLine(appended, title);
+        QCOMPARE(EditorText(appended), text);
+        QCOMPARE(ShownLinesPerBlock(appended), QList<int>({1, 1, 1}));
+        // The editor already holds the text: nothing changes.
+        QSignalSpy spy(&imported, &QPlainTextEdit::textChanged);
+        ReplaceEditorText(imported, text);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void everyTitleRoundTrips() {
+        std::mt19937 rng(7);
+        QString text;
+        int titles = 0;
+        for (; titles < 3000; ++titles) {
+            const int length = static_cast<int>(rng() % 7);
+            for (int k = 0; k < length; ++k) text += QChar(kAwkwardUnits[rng() % std::size(kAwkwardUnits)]);
+            text += QStringLiteral("\r\n");
+        }
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, text);
+        QCOMPARE(editor.document()->blockCount(), titles + 1);
+        QCOMPARE(EditorText(editor), text);
+    }
+
+    void copyAndPasteKeepTitles() {
+        QPlainTextEdit editor;
+        InsertEditorText(editor, QStringLiteral(u"a\u2029b\r\nc\rd\ne\u00a0f\u2028\uF8E1"));
+        QCOMPARE(EditorText(editor), QStringLiteral(u"a\u2029b\r\nc\r\nd\r\ne\u00a0f\u2028\uF8E1"));
+        QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
+        editor.selectAll();
+        QCOMPARE(SelectedEditorText(editor), QStringLiteral(u"a\u2029b\nc\nd\ne\u00a0f\u2028\uF8E1"));
+        // A paste replaces the selection; a copy of part of the text.
+        QTextCursor cursor(editor.document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+        QCOMPARE(SelectedEditorText(editor), QStringLiteral("c\n"));
+        InsertEditorText(editor, QStringLiteral(u"\uFDD0"));
+        QCOMPARE(EditorText(editor), QStringLiteral(u"a\u2029b\r\n\uFDD0d\r\ne\u00a0f\u2028\uF8E1"));
+    }
+
+    // The line lengths a paste would leave, with the selection (from "[" to "]", or the caret
+    // at "|") joining the pasted text's first and last lines to their neighbours.
+    void longestLineAfterInsert_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<qsizetype>("longest");
+        QTest::newRow("into an empty editor") << "|" << "abc" << qsizetype{3};
+        QTest::newRow("joined to both sides") << "ab|cd\nxy" << "123" << qsizetype{7};
+        QTest::newRow("first line joined before") << "abcd|e\nxy" << "12\r\n1" << qsizetype{6};
+        QTest::newRow("last line joined after") << "a|bcdefg" << "1\n12" << qsizetype{8};
+        QTest::newRow("a middle line alone") << "a|b" << "1\r1234567\n2" << qsizetype{7};
+        QTest::newRow("the selection replaced") << "ab[cdef\nghij]k" << "1" << qsizetype{4};
+        QTest::newRow("a longer line elsewhere does not count") << "a|\n0123456789" << "12" << qsizetype{3};
+        QTest::newRow("CR LF ends a line once") << "|" << "12\r\n\r\n123" << qsizetype{3};
+    }
+    void longestLineAfterInsert() {
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(qsizetype, longest);
+        const qsizetype open = before.indexOf(u'[');
+        before.remove(u'[');
+        const qsizetype close = before.indexOf(u']');
+        before.remove(u']');
+        const qsizetype caret = before.indexOf(u'|');
+        before.remove(u'|');
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, before);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(int(caret >= 0 ? caret : open));
+        if (caret < 0) cursor.setPosition(int(close), QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+        QCOMPARE(LongestLineAfterInsert(editor, pasted), longest);
+        // The lines the paste made, from the start of the selection to the caret after it.
+        const int firstLine = editor.document()->findBlock(cursor.selectionStart()).blockNumber();
+        InsertEditorText(editor, pasted);
+        qsizetype made = 0;
+        for (QTextBlock block = editor.document()->findBlockByNumber(firstLine);
+             block.isValid() && block.blockNumber() <= editor.textCursor().blockNumber(); block = block.next())
+            made = std::max<qsizetype>(made, block.length() - 1);
+        QCOMPARE(made, longest);
     }
 
     void appendsJoinTitlesLikeTheLineJoiningRule() {

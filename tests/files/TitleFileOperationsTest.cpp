@@ -188,6 +188,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QString() << 1;
         QTest::newRow("0x1A first") << QByteArray("\x1a" "abc") << QString() << 1;
         QTest::newRow("same text: no change") << QByteArray("old\r\ntext\n") << QStringLiteral("old\r\ntext\r\n") << 0;
+        // 北京欢迎你 / 今天天气很好，适合出门。 saved in GB18030 reads as its UTF-8 twin.
+        QTest::newRow("Chinese in GB18030")
+            << QByteArray("\xb1\xb1\xbe\xa9\xbb\xb6\xd3\xad\xc4\xe3\r\n\xbd\xf1\xcc\xec\xcc\xec\xc6\xf8\xba\xdc"
+                          "\xba\xc3\xa3\xac\xca\xca\xba\xcf\xb3\xf6\xc3\xc5\xa1\xa3\r\n")
+            << QStringLiteral(u"北京欢迎你\r\n今天天气很好，适合出门。\r\n") << 1;
+        QTest::newRow("Latin-1 as before") << QByteArray("caf\xe9\r\n") << QStringLiteral(u"caf\ufffd\r\n") << 1;
     }
     void importReplacesTheText() {
         QFETCH(QByteArray, bytes);
@@ -207,6 +213,34 @@ private slots:
         QCOMPARE(EditorText(editor), text);
         QCOMPARE(spy.count(), changes);
         if (changes) QCOMPARE(editor.textCursor().position(), 0);
+    }
+
+    void importRefusesLinesTooLongForTheEditor() {
+        // A line at the limit is taken; one unit more and nothing is, with a box that names
+        // the file, the line and the limit.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        const QByteArray atLimit(kEditorLineLimit, 'a');
+        QVERIFY(PutFile(path, "short\r\n" + atLimit + "\r\n"));
+        QPlainTextEdit editor;
+        ModalScript taken;
+        taken.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        taken.Run([&] { ImportTitleFile(editor); });
+        QCOMPARE(taken.Problems(), QStringList());
+        QCOMPARE(editor.document()->blockCount(), 3);
+
+        QVERIFY(PutFile(path, "short\r\n" + atLimit + "b\r\nnext\r\n"));
+        ReplaceEditorText(editor, QStringLiteral("keep"));
+        QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
+        ModalScript refused;
+        refused.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        refused.OnMessageBox(QMessageBox::Ok);
+        refused.Run([&] { ImportTitleFile(editor); });
+        QCOMPARE(refused.Problems(), QStringList());
+        QCOMPARE(refused.boxes().size(), std::size_t{1});
+        ExpectBox(refused.boxes()[0], QStringLiteral("文件“%1”的第 2 行有 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未导入。").arg(path));
+        QCOMPARE(EditorText(editor), QStringLiteral("keep"));
+        QCOMPARE(spy.count(), 0);
     }
 
     void importFailureLeavesTheEditorAndNamesTheReason() {

@@ -191,6 +191,7 @@ TEST(TitleFileReaderTest, FailuresNameTheFileAndTheReason) {
     EXPECT_THROW(ReadTitleFileText(dir.path()), TitleFileError);
     try {
         ReadTitleFile(dir.path());
+        FAIL() << "no error for a folder";
     } catch (const TitleFileError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), "Cannot open '" + dir.path() + "': Is a directory");
     }

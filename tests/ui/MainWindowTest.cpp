@@ -1,6 +1,9 @@
 // The main window: start state, layout and resizing, splitter, tab order, line labels.
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -8,9 +11,11 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "files/EditorText.h"
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
+#include "UiTestSupport.h"
 #include "WindowFixture.h"
 
 using namespace quenfold;
@@ -51,6 +56,8 @@ private slots:
     void tabOrder();
     void splitterDrag();
     void editorsAreUnwrappedPlainText();
+    void copyAndPasteKeepTitles();
+    void pasteRefusesLinesTooLongForTheEditor();
     void labelsRefreshOnChangeClickAndKeyRelease();
     void clearButtonsActOnTheirOwnEditor();
 
@@ -147,6 +154,15 @@ void MainWindowTest::fonts() {
     // "宋体" resolves to the installed Song-style face, so Chinese is drawn, not boxes.
     QVERIFY2(!family_.isEmpty(), "no CJK font installed");
     QCOMPARE(QFontInfo(w.Get("mmo1").font()).family(), family_);
+    // Emoji come from the colour emoji face, not a monochrome one or none (empty boxes).
+    QTextLayout layout(QStringLiteral(u"新闻😀🎉👍"), w.Get("mmo1").font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) faces << run.rawFont().familyName().toLower();
+    faces.sort();
+    QCOMPARE(faces, QStringList({family_.toLower(), QStringLiteral("noto color emoji")}));
 }
 
 void MainWindowTest::buttonsAreNotDefaultAndHaveNoAccelerator() {
@@ -210,6 +226,46 @@ void MainWindowTest::editorsAreUnwrappedPlainText() {
     QGuiApplication::clipboard()->setMimeData(rich, QClipboard::Clipboard);
     left.paste();
     QCOMPARE(left.toPlainText(), QStringLiteral("粗体 标题"));
+}
+
+void MainWindowTest::copyAndPasteKeepTitles() {
+    // The editors' text document would end lines at U+2029, show one at U+2028 and copy
+    // U+00A0 as a space; a title keeps them all.
+    Window w;
+    auto& left = w.Get<QPlainTextEdit>("mmo1");
+    QGuiApplication::clipboard()->setText(QStringLiteral(u"甲\u2029乙\r\n\u00a0x\u2028y"));
+    QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(EditorText(left), QStringLiteral(u"甲\u2029乙\r\n\u00a0x\u2028y"));
+    QCOMPARE(w.Label("LblSysDictCount"), QStringLiteral("行数:2/2"));
+    QTest::keyClick(&left, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&left, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(u"甲\u2029乙\n\u00a0x\u2028y"));
+    auto& right = w.Get<QPlainTextEdit>("mmo3");
+    right.paste();
+    QCOMPARE(EditorText(right), EditorText(left));
+}
+
+void MainWindowTest::pasteRefusesLinesTooLongForTheEditor() {
+    Window w;
+    auto& left = w.Get<QPlainTextEdit>("mmo1");
+    ReplaceEditorText(left, QStringLiteral("ab\r\nkeep"));
+    QTextCursor caret(left.document()->findBlockByNumber(1));  // before "keep"
+    left.setTextCursor(caret);
+    // Its last line, joined to the four units after the caret, is one unit over the limit.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\n") + QString(kEditorLineLimit - 3, u'y'));
+    test::SeenBox seen;
+    test::AnswerNextBox(seen);
+    QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, QStringLiteral("提示"));
+    QCOMPARE(seen.text, QStringLiteral("粘贴后会有一行 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未粘贴。"));
+    QCOMPARE(EditorText(left), QStringLiteral("ab\r\nkeep"));
+    // Before "eep" the line is at the limit, and the paste goes in.
+    caret.movePosition(QTextCursor::NextCharacter);
+    left.setTextCursor(caret);
+    left.paste();
+    QCOMPARE(left.document()->blockCount(), 3);
+    QCOMPARE(left.document()->findBlockByNumber(2).length() - 1, kEditorLineLimit);
 }
 
 void MainWindowTest::labelsRefreshOnChangeClickAndKeyRelease() {

@@ -91,6 +91,9 @@ void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
                                     << "行数:2/2";
     QTest::newRow("empty threshold keeps the first") << Crlf("aaaa\nbbbb\ncccc\n") << ""
                                                      << Crlf("aaaa\n") << "行数:2/2";
+    // A kept title's first unit is copied as it is, never read as a byte-order mark.
+    const QString marks = QStringLiteral(u"\uFEFFabc\r\nabc\r\n\uFFFEabc\r\n");
+    QTest::newRow("titles beginning with U+FEFF and U+FFFE") << marks << "80" << marks << "行数:4/4";
 }
 
 void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion() {

@@ -1,6 +1,7 @@
 // The desktop program and quenfold-dedup keep the same titles: a list exported by the window
 // and deduplicated by the command-line tool gives what the window's own pass gives.
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -39,6 +40,14 @@ QStringList NearDuplicateList() {
         }
     }
     return titles;
+}
+
+// Returns what quenfold-dedup writes for the file at the threshold; fails the test when it fails.
+QByteArray Deduplicated(const QString& file, const QString& threshold) {
+    QProcess tool;
+    tool.start(QStringLiteral(QUENFOLD_DEDUP_PATH), {QStringLiteral("-t"), threshold, file});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) qWarning("quenfold-dedup failed");
+    return tool.readAllStandardOutput();
 }
 
 }  // namespace
@@ -80,11 +89,43 @@ private slots:
         const QString kept = EditorText(right);
         QVERIFY(kept.count(QStringLiteral("\r\n")) < NearDuplicateList().size());
 
-        QProcess tool;
-        tool.start(QStringLiteral(QUENFOLD_DEDUP_PATH), {QStringLiteral("-t"), threshold, file});
-        QVERIFY(tool.waitForFinished(60000));
-        QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardOutput()), kept);
+        QCOMPARE(QString::fromLocal8Bit(Deduplicated(file, threshold)), kept);
+    }
+
+    // Characters the editors' text document would take for line breaks (U+2029, U+FDD0,
+    // U+FDD1) or show as one (U+2028) stay inside their titles from import to export.
+    void titlesWithSeparatorCharacters() {
+        QTemporaryDir folder;
+        const QString list = QStringLiteral(u"甲\u2029乙丙丁\r\n甲\u2029乙丙丁\r\n\uFDD0北京\uFDD1\r\n北京\r\n"
+                                            u"a\u2028bcde\r\na\u2028bcdx\r\n\uFEFF标题\r\n");
+        const QString input = folder.filePath(QStringLiteral("input.txt"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list.toUtf8());
+        file.close();
+
+        test::ShownWindow window;
+        test::AcceptNextFileDialog(input);
+        QTest::mouseClick(&window.Get<QPushButton>("Button2"), Qt::LeftButton);
+        QCOMPARE(EditorText(window.Get<QPlainTextEdit>("mmo1")), list);
+        QCOMPARE(window.Get<QLabel>("LblSysDictCount").text(), QStringLiteral("行数:1/7"));
+
+        test::SeenBox done;
+        test::AnswerNextBox(done);
+        QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton);
+        QVERIFY(done.shown);
+        const QString kept = QStringLiteral(u"甲\u2029乙丙丁\r\n\uFDD0北京\uFDD1\r\n北京\r\na\u2028bcde\r\n\uFEFF标题\r\n");
+        QCOMPARE(EditorText(window.Get<QPlainTextEdit>("mmo3")), kept);
+        QCOMPARE(Deduplicated(input, QStringLiteral("80")), kept.toUtf8());
+
+        test::SeenBox exported;
+        const QString output = folder.filePath(QStringLiteral("kept.txt"));
+        test::AcceptNextFileDialog(output, [&] { test::AnswerNextBox(exported); });
+        QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), kept.toUtf8());
     }
 };
 

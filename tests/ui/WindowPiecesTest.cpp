@@ -120,17 +120,27 @@ void WindowPiecesTest::errorBoxText() {
 }
 
 void WindowPiecesTest::handlerFailureShowsErrorBoxAndReturns() {
+    // RunHandler is noexcept: a failure that escaped it would end the test program here.
     test::SeenBox seen;
     test::AnswerNextBox(seen);
-    bool after = false;
-    RunHandler([] { throw std::runtime_error("读取失败"); });
-    after = true;
-    QVERIFY(after);
+    int ran = 0;
+    RunHandler([&] {
+        ++ran;
+        throw std::runtime_error("读取失败");
+    });
+    // It returns only once the modal box has been answered.
     QVERIFY(seen.shown);
+    QCOMPARE(ran, 1);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.text, QStringLiteral("读取失败."));
     QCOMPARE(seen.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
     QCOMPARE(seen.title, QStringLiteral("window_pieces_test"));
+
+    test::SeenBox unknown;
+    test::AnswerNextBox(unknown);
+    RunHandler([] { throw 42; });
+    QVERIFY(unknown.shown);
+    QCOMPARE(unknown.text, QStringLiteral("未知错误."));
 }
 
 void WindowPiecesTest::splitterLimits_data() {
