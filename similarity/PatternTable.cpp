@@ -1,51 +1,22 @@
 #include "similarity/PatternTable.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace quenfold {
 
 void PatternTable::Build(TitleView title, Allowance allowance) {
-    for (std::size_t r = 1; r < units_.size(); ++r) {
-        if (units_[r] < kLatin) latinRow_[units_[r]] = 0;
-    }
+    if (rowOfUnit_.empty()) rowOfUnit_.assign(std::size_t{1} << 16, 0);
+    for (std::size_t r = 1; r < units_.size(); ++r) rowOfUnit_[units_[r]] = 0;
     units_.assign(1, 0);
     counts_.assign(1, 0);
-
-    // The hash table holds the units from kLatin up and stays at most half full. It starts
-    // large enough for every such unit of a title of up to a few thousand units, and grows
-    // with the distinct units beyond.
-    std::size_t others = 0;
-    for (const char16_t unit : title) others += unit >= kLatin;
-    std::size_t size = 16;
-    while (size < 2 * (std::min<std::size_t>(others, 4096) + 1)) size *= 2;
-    keys_.assign(size, kNoKey);
-    rowOf_.assign(size, 0);
-    shift_ = 32 - static_cast<std::uint32_t>(std::countr_zero(size));
-    others = 0;
     for (const char16_t unit : title) {
-        std::uint32_t row;
-        if (unit < kLatin) {
-            row = latinRow_[unit];
-            if (row == 0) {
-                row = latinRow_[unit] = static_cast<std::uint32_t>(units_.size());
-                units_.push_back(unit);
-                counts_.push_back(0);
-            }
-        } else {
-            std::size_t slot = Find(unit);
-            if (keys_[slot] == kNoKey) {
-                if (2 * (others + 1) > keys_.size()) {
-                    Grow();
-                    slot = Find(unit);
-                }
-                ++others;
-                keys_[slot] = unit;
-                rowOf_[slot] = static_cast<std::uint32_t>(units_.size());
-                units_.push_back(unit);
-                counts_.push_back(0);
-            }
-            row = rowOf_[slot];
+        std::uint32_t& row = rowOfUnit_[unit];
+        if (row == 0) {
+            // The row is set only once the unit is listed, so that a failed allocation
+            // leaves nothing the next title would not clear.
+            units_.push_back(unit);
+            counts_.push_back(0);
+            row = static_cast<std::uint32_t>(units_.size() - 1);
         }
         ++counts_[row];
     }
@@ -70,28 +41,6 @@ void PatternTable::Build(TitleView title, Allowance allowance) {
         while (masks[slot] != 0 && keys[slot] != unit) slot = (slot + 1) & (kBlockSlots - 1);
         keys[slot] = unit;
         masks[slot] |= std::uint64_t{1} << (i % 64);
-    }
-}
-
-std::size_t PatternTable::Find(char16_t unit) const {
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = Slot(unit);
-    while (keys_[slot] != kNoKey && keys_[slot] != unit) slot = (slot + 1) & mask;
-    return slot;
-}
-
-void PatternTable::Grow() {
-    const std::size_t size = 2 * keys_.size();
-    std::vector<std::uint32_t> keys(size, kNoKey);
-    std::vector<std::uint32_t> rowOf(size, 0);
-    keys.swap(keys_);
-    rowOf.swap(rowOf_);
-    shift_ = 32 - static_cast<std::uint32_t>(std::countr_zero(size));
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k] == kNoKey) continue;
-        const std::size_t slot = Find(static_cast<char16_t>(keys[k]));
-        keys_[slot] = keys[k];
-        rowOf_[slot] = rowOf[k];
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,17 +30,7 @@ public:
     void Build(TitleView title, Allowance allowance);
 
     // Returns the row of `unit`, or 0 when the title lacks it.
-    std::uint32_t Row(char16_t unit) const {
-        if (unit < kLatin) return latinRow_[unit];
-        const std::size_t mask = keys_.size() - 1;
-        std::size_t slot = Slot(unit);
-        for (;;) {
-            const std::uint32_t key = keys_[slot];
-            if (key == unit) return rowOf_[slot];
-            if (key == kNoKey) return 0;
-            slot = (slot + 1) & mask;
-        }
-    }
+    std::uint32_t Row(char16_t unit) const { return rowOfUnit_[unit]; }
 
     // Returns the number of rows, the empty row 0 included.
     std::size_t Rows() const { return counts_.size(); }
@@ -72,19 +61,13 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kNoKey = 0x10000;  // no UTF-16 unit has this value
-    static constexpr std::size_t kLatin = 256;        // units below this have a direct row
-    static constexpr std::size_t kBlockSlots = 128;   // twice the units a block can hold
+    static constexpr std::size_t kBlockSlots = 128;  // twice the units a block can hold
 
-    std::size_t Find(char16_t unit) const;  // the slot of the unit, or the free slot it would take
-    void Grow();                            // doubles the hash table
-    std::size_t Slot(char16_t unit) const { return (static_cast<std::uint32_t>(unit) * 2654435761u) >> shift_; }
     static std::size_t BlockSlot(char16_t unit) { return (static_cast<std::uint32_t>(unit) * 2654435761u) >> 25; }
 
-    std::array<std::uint32_t, kLatin> latinRow_{};  // row of each unit below kLatin, or 0
-    std::vector<std::uint32_t> keys_;               // open addressing for the other units: unit, or kNoKey
-    std::vector<std::uint32_t> rowOf_;              // row of the unit in the same slot
-    std::uint32_t shift_ = 0;                       // 32 - log2(table size)
+    // The row of every UTF-16 unit (0 for the units the title lacks): one read per unit,
+    // 256 KiB per table whatever the title; a new title clears only its predecessor's units.
+    std::vector<std::uint32_t> rowOfUnit_;
     std::vector<char16_t> units_;                   // unit of each row (row 0: unused)
     std::vector<std::int32_t> counts_;              // occurrences of the unit of each row
     std::size_t words_ = 1;
