@@ -95,12 +95,12 @@
 //    B'[j] = x. Such a match offers diag = j - 1; but A'[1] = B'[j-1] is a plain match at
 //    (1, j - 1), whose value is then j - 2, so the cell is at most j - 1 without it. The first
 //    row and column keep their values, and so does every cell after them.
-// 7. With k <= 62 the live cells of column j lie in rows j + low to j + low + k, low being
-//    ceil((m - n - k) / 2) (from |i - j| + rem(i, j) <= D[i][j] + rem(i, j) <= k). The
-//    diagonal kernel keeps one 64-bit word per column for rows j + low to j + low + 63: it
-//    moves the previous column's vectors up one bit, invents one more than the row above for
-//    the new last row (never live, as 63 > k), and takes +1 from the row above the band, as
-//    in point 5. Rows 0 and above are given j - i, which the cell rule reproduces from the
+// 7. The live cells of column j lie in rows j + low to j + low + k, low being
+//    ceil((m - n - k) / 2) (from |i - j| + rem(i, j) <= D[i][j] + rem(i, j) <= k). With
+//    k <= 62 (or 126) the diagonal kernel keeps one word (or two) per column for rows j + low
+//    to j + low + 63 (or 127): it moves the previous column's vectors up one bit, invents one
+//    more than the row above for the new last row (never live, as 63 > k, or 127 > k), and
+//    takes +1 from the row above the band, as in point 5. Rows 0 and above are given j - i, which the cell rule reproduces from the
 //    border D[0][j] = j, with no units to match. A cross match in the band's first row reads
 //    the unit of the row above it, whose cell was in the band one column before.
 
@@ -278,67 +278,123 @@ std::int32_t CachedScorer::TwoWords(const Columns& columns, std::size_t offset, 
     return score;
 }
 
-template <typename Columns>
+template <int Words, typename Columns>
 std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                                     std::int32_t kmax) const {
+    constexpr std::int32_t kRows = 64 * Words;
     const auto rows = static_cast<std::int32_t>(m);
     const auto n = static_cast<std::int32_t>(text.size());
     const std::int32_t gap = rows - n;
+    const std::size_t words = table_.Words();
     // Bit p holds row j + low + p at column j: the band of point 7, every live row included.
     const std::int32_t low = -((kmax - gap) / 2);
-    // Rows at or above 0 hold j - i, row 0 included; so at column 0, |i|.
+    // Rows at or above 0 hold j - i, row 0 included; so at column 0, |i|: the vertical
+    // differences are -1 down to row 0 (bits 1 to -low) and +1 below.
     std::int32_t top = -low;  // the value in the band's first row
-    const std::int32_t above = -low;  // rows of the band at or above row 0, below its first
-    std::uint64_t pv = above >= 63 ? 0 : ~std::uint64_t{0} << (above + 1);
-    std::uint64_t mv = above >= 63 ? ~std::uint64_t{1} : ((std::uint64_t{1} << (above + 1)) - 2);
-    std::uint64_t previous = 0;
-    const std::size_t startWord = offset / 64;
-    const auto startShift = static_cast<unsigned>(offset % 64);
+    std::uint64_t pv[Words];
+    std::uint64_t mv[Words];
+    std::uint64_t previous[Words] = {};
+    for (int w = 0; w < Words; ++w) {
+        const std::int32_t from = 64 * w;  // bits from..from+63
+        const std::int32_t up = std::clamp(-low + 1 - from, 0, 64);  // bits of this word at or above row 0
+        const std::uint64_t upper = up == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << up) - 1;
+        mv[w] = upper & (w == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0});
+        pv[w] = ~upper;
+    }
+    // Returns the kept title's match words of `column` from unit `position` on.
+    const auto read = [&](const auto& column, std::size_t position, std::uint64_t* e) {
+        const std::size_t w = position / 64;
+        const auto s = static_cast<unsigned>(position % 64);
+        std::uint64_t low = column.Word(w);
+        for (int k = 0; k < Words; ++k) {
+            const std::uint64_t high = w + k + 1 <= words ? column.Word(w + k + 1) : 0;
+            e[k] = Join(low, high, s);
+            low = high;
+        }
+    };
     for (std::int32_t j = 1; j <= n; ++j) {
         const std::int32_t first = j + low;  // the band's first row
         const char16_t unit = text[j - 1];
         const auto column = columns(unit);
-        std::uint64_t e;
+        std::uint64_t e[Words];
         if (first >= 1) {
-            const std::size_t position = offset + static_cast<std::size_t>(first) - 1;
-            e = Join(column.Word(position / 64), column.Word(position / 64 + 1), static_cast<unsigned>(position % 64));
+            read(column, offset + static_cast<std::size_t>(first) - 1, e);
         } else {
             // Rows 0 and above have no units: the band's match bits start at row 1.
-            const auto shift = static_cast<unsigned>(1 - first);
-            e = shift >= 64 ? 0 : Join(column.Word(startWord), column.Word(startWord + 1), startShift) << shift;
+            std::uint64_t from1[Words];
+            read(column, offset, from1);
+            const std::int32_t shift = 1 - first;
+            const std::int32_t whole = shift / 64;
+            const auto part = static_cast<unsigned>(shift % 64);
+            for (int k = Words - 1; k >= 0; --k) {
+                const int source = k - whole;
+                std::uint64_t value = 0;
+                if (source >= 0) {
+                    value = from1[source] << part;
+                    if (part != 0 && source >= 1) value |= from1[source - 1] >> (64 - part);
+                }
+                e[k] = value;
+            }
         }
         // The previous column's vectors move up one bit to this column's rows; the new last
         // row starts one above the row over it, and takes no cross match (it is not live).
         // A cross match in the first row reads the row above the band.
-        pv = (pv >> 1) | (std::uint64_t{1} << 63);
-        mv >>= 1;
-        const std::uint64_t carry = first >= 2 && kept_[offset + static_cast<std::size_t>(first) - 2] == unit;
-        const std::uint64_t eq = e | ((previous >> 1) & ((e << 1) | carry));
-        previous = e;
-        const std::uint64_t xv = eq | mv;
-        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-        std::uint64_t ph = mv | ~(xh | pv);
-        std::uint64_t mh = pv & xh;
-        top += static_cast<std::int32_t>(pv & 1) - static_cast<std::int32_t>(mv & 1) +
-               static_cast<std::int32_t>(ph & 1) - static_cast<std::int32_t>(mh & 1);
-        ph = (ph << 1) | 1;  // the row above the band grows by one per column
-        mh <<= 1;
-        pv = mh | ~(xv | ph);
-        mv = ph & xv;
+        for (int k = 0; k < Words; ++k) {
+            const std::uint64_t nextPv = k + 1 < Words ? pv[k + 1] << 63 : std::uint64_t{1} << 63;
+            const std::uint64_t nextMv = k + 1 < Words ? mv[k + 1] << 63 : 0;
+            const std::uint64_t nextPrevious = k + 1 < Words ? previous[k + 1] << 63 : 0;
+            pv[k] = (pv[k] >> 1) | nextPv;
+            mv[k] = (mv[k] >> 1) | nextMv;
+            previous[k] = (previous[k] >> 1) | nextPrevious;
+        }
+        std::uint64_t carry = first >= 2 && kept_[offset + static_cast<std::size_t>(first) - 2] == unit;
+        std::uint64_t hp = 1;  // the row above the band grows by one per column
+        std::uint64_t hn = 0;
+        for (int k = 0; k < Words; ++k) {
+            std::uint64_t eq = e[k] | (previous[k] & ((e[k] << 1) | carry));
+            carry = e[k] >> 63;
+            previous[k] = e[k];
+            const std::uint64_t xv = eq | mv[k];
+            eq |= hn;
+            const std::uint64_t xh = (((eq & pv[k]) + pv[k]) ^ pv[k]) | eq;
+            std::uint64_t ph = mv[k] | ~(xh | pv[k]);
+            std::uint64_t mh = pv[k] & xh;
+            if (k == 0) {
+                top += static_cast<std::int32_t>(pv[0] & 1) - static_cast<std::int32_t>(mv[0] & 1) +
+                       static_cast<std::int32_t>(ph & 1) - static_cast<std::int32_t>(mh & 1);
+            }
+            const std::uint64_t hpOut = ph >> 63;
+            const std::uint64_t hnOut = mh >> 63;
+            ph = (ph << 1) | hp;
+            mh = (mh << 1) | hn;
+            pv[k] = mh | ~(xv | ph);
+            mv[k] = ph & xv;
+            hp = hpOut;
+            hn = hnOut;
+        }
         if ((j & 3) == 0) {
             // The whole band as one block of point 5: nothing live, nothing to come.
-            const std::int32_t last = top + std::popcount(pv & ~std::uint64_t{1}) - std::popcount(mv & ~std::uint64_t{1});
+            std::int32_t last = top;
+            for (int k = 0; k < Words; ++k) {
+                const std::uint64_t below = k == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0};
+                last += std::popcount(pv[k] & below) - std::popcount(mv[k] & below);
+            }
             const std::int32_t target = j + gap;
-            if (std::max(top + std::abs(target - first - 63), last + std::abs(target - first)) - 63 > kmax) {
+            if (std::max(top + std::abs(target - first - (kRows - 1)), last + std::abs(target - first)) - (kRows - 1) >
+                kmax) {
                 return kmax + 1;
             }
         }
     }
     // Row m is bit p at column n; add the vertical differences of rows 1 to p of the band.
     const std::int32_t p = rows - n - low;
-    const std::uint64_t below = p == 0 ? 0 : (~std::uint64_t{0} >> (64 - p)) & ~std::uint64_t{1};
-    const std::uint64_t mask = p == 0 ? 0 : (below | (std::uint64_t{1} << p)) & ~std::uint64_t{1};
-    const std::int32_t d = top + std::popcount(pv & mask) - std::popcount(mv & mask);
+    std::int32_t d = top;
+    for (int k = 0; k < Words; ++k) {
+        const std::int32_t count = std::clamp(p + 1 - 64 * k, 0, 64);  // bits 0..p of this word
+        std::uint64_t mask = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        if (k == 0) mask &= ~std::uint64_t{1};
+        d += std::popcount(pv[k] & mask) - std::popcount(mv[k] & mask);
+    }
     return d <= kmax ? d : kmax + 1;
 }
 
@@ -508,14 +564,16 @@ std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kma
     if (table_.Dense()) {
         const DenseColumns columns{table_};
         if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
-        if (kmax <= 62) return Diagonal(columns, prefix, m, text, kmax);
+        if (kmax <= 62) return Diagonal<1>(columns, prefix, m, text, kmax);
+        if (kmax <= 126 && m > 128) return Diagonal<2>(columns, prefix, m, text, kmax);
         if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
         if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
         return Banded<false>(columns, prefix, m, text, kmax, workspace);
     }
     const BlockColumns columns{table_};
     if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
-    if (kmax <= 62) return Diagonal(columns, prefix, m, text, kmax);
+    if (kmax <= 62) return Diagonal<1>(columns, prefix, m, text, kmax);
+    if (kmax <= 126 && m > 128) return Diagonal<2>(columns, prefix, m, text, kmax);
     if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
     if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
     return Banded<false>(columns, prefix, m, text, kmax, workspace);

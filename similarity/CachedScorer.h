@@ -114,7 +114,7 @@ private:
     template <typename Columns>
     std::int32_t TwoWords(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                           std::int32_t kmax) const;
-    template <typename Columns>
+    template <int Words, typename Columns>
     std::int32_t Diagonal(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                           std::int32_t kmax) const;
     template <bool Aligned, typename Columns>
