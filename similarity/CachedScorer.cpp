@@ -550,31 +550,40 @@ bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::
 }
 
 std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    if (table_.Dense()) return Kernel(DenseColumns{table_}, remainders, kmax, workspace);
+    return Kernel(BlockColumns{table_}, remainders, kmax, workspace);
+}
+
+template <typename Columns>
+std::int32_t CachedScorer::Kernel(const Columns& columns, const Remainders& remainders, std::int32_t kmax,
+                                  ScorerWorkspace& workspace) const {
     const std::size_t prefix = remainders.prefix;
     const std::size_t m = remainders.m;
     const TitleView text = remainders.text;
     // The work of the kernel in block-columns, for BagCheckPays: counted by the banded
-    // kernel, and at most one or two per column below.
+    // kernel, and at most the words per column of the others.
     if (workspace.kernelCalls_ == 64) {
         workspace.kernelCalls_ /= 2;
         workspace.kernelWork_ /= 2;
     }
     ++workspace.kernelCalls_;
-    if (m <= 128) workspace.kernelWork_ += text.size() * (m <= 64 ? 1 : 2);
-    if (table_.Dense()) {
-        const DenseColumns columns{table_};
-        if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
-        if (kmax <= 62) return Diagonal<1>(columns, prefix, m, text, kmax);
-        if (kmax <= 126 && m > 128) return Diagonal<2>(columns, prefix, m, text, kmax);
-        if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
-        if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
-        return Banded<false>(columns, prefix, m, text, kmax, workspace);
+    const auto work = [&](std::size_t words) { workspace.kernelWork_ += text.size() * words; };
+    if (m <= 64) {
+        work(1);
+        return SingleWord(columns, prefix, m, text, kmax);
     }
-    const BlockColumns columns{table_};
-    if (m <= 64) return SingleWord(columns, prefix, m, text, kmax);
-    if (kmax <= 62) return Diagonal<1>(columns, prefix, m, text, kmax);
-    if (kmax <= 126 && m > 128) return Diagonal<2>(columns, prefix, m, text, kmax);
-    if (m <= 128) return TwoWords(columns, prefix, m, text, kmax);
+    if (kmax <= 62) {
+        work(1);
+        return Diagonal<1>(columns, prefix, m, text, kmax);
+    }
+    if (kmax <= 126 && m > 128) {
+        work(2);
+        return Diagonal<2>(columns, prefix, m, text, kmax);
+    }
+    if (m <= 128) {
+        work(2);
+        return TwoWords(columns, prefix, m, text, kmax);
+    }
     if (prefix % 64 == 0) return Banded<true>(columns, prefix, m, text, kmax, workspace);
     return Banded<false>(columns, prefix, m, text, kmax, workspace);
 }

@@ -84,8 +84,9 @@ public:
     std::int32_t BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
                                  ScorerWorkspace& workspace) const;
 
-    // Sets each comparison's distance to what BoundedDistance returns for it. Where the kept
-    // title is short, several later titles are compared at once in vector lanes.
+    // Sets each comparison's distance to what BoundedDistance returns for it. Where the
+    // workspace's vector units allow, several later titles are compared at once in lanes
+    // (with short kept titles, and with long ones under a high limit).
     void BoundedDistances(std::span<LaterComparison> comparisons, ScorerWorkspace& workspace) const;
 
     // Returns EditDistance(folded kept, later) exactly; `later` must be ASCII-folded.
@@ -106,8 +107,16 @@ private:
     bool WholeTitlesPay(std::size_t m, std::int32_t kmax) const;
     // Returns the distance of the remainders when at most kmax (>= 1), otherwise a value above.
     std::int32_t Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    template <typename Columns>
+    std::int32_t Kernel(const Columns& columns, const Remainders& remainders, std::int32_t kmax,
+                        ScorerWorkspace& workspace) const;
+    // Returns whether the bag distance of the titles is above kmax.
     bool BagDistanceExceeds(TitleView later, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    // Returns whether the bag-distance check is worth making for a later title of n units.
     bool BagCheckPays(std::size_t n, ScorerWorkspace& workspace) const;
+    // The kernels: each returns the distance of the kept remainder (m units from `offset`)
+    // and `text` when at most kmax, otherwise a value above. SingleWord: m <= 64; TwoWords:
+    // m <= 128; Diagonal: kmax <= 64 x Words - 2; Banded: any m.
     template <typename Columns>
     std::int32_t SingleWord(const Columns& columns, std::size_t offset, std::size_t m, TitleView text,
                             std::int32_t kmax) const;
