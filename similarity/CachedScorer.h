@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -83,6 +85,17 @@ public:
     // kmax < 0 is allowed (every title is then too far).
     std::int32_t BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
                                  ScorerWorkspace& workspace) const;
+
+    // Returns true when the lengths or the sketches alone prove EditDistance(folded kept,
+    // later) above kmax; a caller may then skip the comparison. Cheap and inline.
+    bool ClearlyBeyond(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax) const {
+        const auto lenA = static_cast<std::int64_t>(kept_.size());
+        const auto lenB = static_cast<std::int64_t>(later.size());
+        if (kmax >= std::max(lenA, lenB)) return false;
+        // Both bounds are computed and joined without a branch: which one decides varies
+        // from pair to pair, and a mispredicted branch costs more than the sketch bound.
+        return (std::abs(lenA - lenB) > kmax) | (BagDistanceBound(sketch_, laterSketch) > kmax);
+    }
 
     // Sets each comparison's distance to what BoundedDistance returns for it. Where the
     // workspace's vector units allow, several later titles are compared at once in lanes

@@ -107,6 +107,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             const std::uint32_t later = present[k];
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
             const std::int32_t kmax = limits.Get(t, maxLen);
+            if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;
             batch.push_back({folded[later], &folded.Sketch(later), kmax, 0});
             batchTitles.push_back(later);
             if (batch.size() == kBatch) flush();

@@ -73,6 +73,7 @@ public:
             }
             ++comparisons;
             const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
+            if (scorer_.ClearlyBeyond(state.folded[later], state.folded.Sketch(later), kmax)) return;
             batch_.push_back({state.folded[later], &state.folded.Sketch(later), kmax, 0});
             laters_.push_back(later);
             if (batch_.size() == kBatch) Compare(hits);
