@@ -9,7 +9,8 @@ namespace quenfold::cli {
 namespace {
 
 // The options that take a value, in their long form.
-const char* const kValueOptions[] = {"--threshold", "--output", "--eol", "--encoding", "--jobs", "--removed"};
+const char* const kValueOptions[] = {"--threshold", "--output",  "--eol",           "--encoding", "--jobs",
+                                     "--removed",   "--counts",  "--report-format", "--against",  "--fold"};
 
 std::string LongName(const std::string& arg) {
     if (arg == "-t") return "--threshold";
@@ -27,7 +28,8 @@ bool TakesValue(const std::string& name) {
     return false;
 }
 
-std::optional<UsageError> Apply(CommandLine& line, const std::string& name, const std::string& value) {
+std::optional<UsageError> Apply(CommandLine& line, const std::string& name, const std::string& value,
+                                bool& reportFormatGiven) {
     if (name == "--threshold") {
         const auto hundredths = ParseThresholdHundredths(value);
         if (!hundredths) {
@@ -59,6 +61,25 @@ std::optional<UsageError> Apply(CommandLine& line, const std::string& name, cons
     } else if (name == "--removed") {
         if (value.empty()) return UsageError{"the report file name is empty"};
         line.removedReport = value;
+    } else if (name == "--counts") {
+        if (value.empty()) return UsageError{"the counts file name is empty"};
+        line.countsReport = value;
+    } else if (name == "--report-format") {
+        const auto format = ReportFormatFromName(value);
+        if (!format) return UsageError{"invalid report format '" + value + "': use tsv, csv or jsonl"};
+        line.reportFormat = *format;
+        reportFormatGiven = true;
+    } else if (name == "--against") {
+        if (value.empty()) return UsageError{"the archive file name is empty"};
+        if (value == "-") return UsageError{"--against needs a file: standard input can only be the input"};
+        line.archives.push_back(value);
+    } else if (name == "--fold") {
+        const auto folds = ParseFoldList(value);
+        if (!folds) {
+            return UsageError{"invalid fold list '" + value + "': give one or more of " + std::string(kFoldNames) +
+                              ", separated by commas"};
+        }
+        line.folds |= *folds;
     }
     return std::nullopt;
 }
@@ -87,6 +108,7 @@ std::optional<UsageError> ApplyFlag(CommandLine& line, const std::string& name) 
 std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     bool optionsEnded = false;
+    bool reportFormatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
@@ -118,13 +140,16 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
                 if (i + 1 >= args.size()) return UsageError{"option '" + arg + "' needs a value"};
                 value = args[++i];
             }
-            if (auto error = Apply(line, name, *value)) return *error;
+            if (auto error = Apply(line, name, *value, reportFormatGiven)) return *error;
         } else {
             if (value) return UsageError{"option '" + name + "' takes no value"};
             if (auto error = ApplyFlag(line, name)) return *error;
         }
     }
     if (line.input == "-") line.input.clear();
+    if (reportFormatGiven && line.removedReport.empty() && line.countsReport.empty()) {
+        return UsageError{"--report-format applies to --removed and --counts; give one of them"};
+    }
     return line;
 }
 
@@ -148,19 +173,40 @@ Options:
                            written, and may be the input file itself; a device or
                            a FIFO is written into, never replaced
       --eol crlf|lf        line break after each kept title (default crlf)
-      --encoding NAME      encoding of input, output and report (default: the
-                           system's, usually UTF-8, and for input that is not
-                           UTF-8 but Chinese text in GB18030, GB18030); for
-                           example UTF-8, GB18030, GBK, GB2312, Big5, Shift_JIS,
-                           EUC-KR, ISO-8859-1, windows-1252
+      --encoding NAME      encoding of the input, archive, output and tsv report
+                           files (default: the system's, usually UTF-8, and for
+                           input that is not UTF-8 but Chinese text in GB18030,
+                           GB18030); for example UTF-8, GB18030, GBK, GB2312,
+                           Big5, Shift_JIS, EUC-KR, ISO-8859-1, windows-1252
       --strict             fail on bytes that are not valid in the encoding instead
                            of replacing them
   -j, --jobs N             worker threads (default: one per core); the result is the
                            same for every N
-      --removed FILE       write a tab-separated report of every removed title: its
-                           line, the title, the line of the kept title that removed
-                           it, that title, and the score; written only together
-                           with the output, and never to the output or input file
+      --against FILE       titles already kept, such as an archive of what was
+                           published: an input title is also removed when it is at
+                           least as similar to one of them; read like INPUT, never
+                           written; may be given several times (the files count in
+                           the order given)
+      --fold LIST          compare the titles folded by LIST, one or more of width,
+                           space, punct, case and t2s separated by commas (see
+                           below); the titles written out are never folded
+      --removed FILE       write a report of every removed title: its line, the
+                           title, the line of the kept title that removed it, that
+                           title, the score, and with --against the archive file of
+                           the kept title (empty for an input title); written only
+                           together with the output, and never to the output,
+                           input or an archive file
+      --counts FILE        write each kept title that removed others: how many, its
+                           line, the title, the lines it removed, and with --against
+                           its archive file; the most first, then in list order
+                           (archive files first); written like --removed
+      --report-format tsv|csv|jsonl
+                           format of --removed and --counts (default tsv):
+                           tsv is tab-separated in the encoding of the output, with
+                           tabs and backslashes in titles written as \t and \\;
+                           csv is for spreadsheets (UTF-8 with a byte-order mark,
+                           quoted as RFC 4180 says, CR LF rows); jsonl is one JSON
+                           object per line in UTF-8
       --stats              print counts, comparisons, time and speed to standard error
       --progress           show progress on standard error
       --no-progress        do not show progress (default: shown when standard error
@@ -168,9 +214,21 @@ Options:
   -h, --help               show this help and exit
   -V, --version            show the version and exit
 
+Folding (--fold) applies to both titles of every comparison:
+  width   full-width and half-width forms as their usual characters (a full-width
+          A as A, the ideographic space as a space, half-width katakana as katakana)
+  space   whitespace ignored
+  punct   punctuation ignored, Chinese and Western; symbols such as $ + = ~ stay
+  case    full Unicode case folding (the German sharp s as ss) instead of A-Z only
+  t2s     Traditional Chinese as Simplified, phrase by phrase (OpenCC's t2s)
+They apply in this order whatever the order given. The score is computed on the
+folded titles, so their lengths are those of the folded titles.
+
 Exit status: 0 when the whole result was written, 1 on a read or write failure,
 2 on a usage error.
 )";
 }
+
+std::string VersionText() { return std::string("quenfold-dedup ") + QUENFOLD_VERSION + "\n"; }
 
 }  // namespace quenfold::cli

@@ -5,6 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "files/ReportFormat.h"
+#include "folding/TitleFolding.h"
+
 namespace quenfold::cli {
 
 enum class LineEnding { CrLf, Lf };
@@ -21,6 +24,10 @@ struct CommandLine {
     bool strict = false;
     unsigned jobs = 0;  // 0: one per core
     std::string removedReport;  // empty: no report
+    std::string countsReport;   // empty: no counts
+    ReportFormat reportFormat = ReportFormat::Tsv;
+    std::vector<std::string> archives;  // --against, in the order given
+    FoldSet folds = 0;
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
     bool help = false;
@@ -37,5 +44,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
 
 // Returns the text of --help.
 std::string HelpText();
+
+// Returns the text of --version: the program's name and version, and a line break.
+std::string VersionText();
 
 }  // namespace quenfold::cli

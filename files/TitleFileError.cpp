@@ -7,17 +7,34 @@
 
 namespace quenfold {
 
-TitleFileError::TitleFileError(const QString& message)
-    : std::runtime_error(message.toUtf8().toStdString()) {}
+namespace {
 
+// Returns "<action> '<path in native form>': <reason>".
 QString FileFailureMessage(const QString& action, const QString& path, const QString& reason) {
     return QStringLiteral("%1 '%2': %3").arg(action, QDir::toNativeSeparators(path), reason);
 }
 
-QString DeviceName(const QIODevice& device, const QString& otherwise) {
+}  // namespace
+
+TitleFileError::TitleFileError(FileAction action, const QString& path, const QString& reason, const QString& unnamed)
+    : std::runtime_error(
+          FileFailureMessage(FileActionText(action), path.isEmpty() ? unnamed : path, reason).toUtf8().toStdString()),
+      action_(action),
+      path_(path),
+      reason_(reason) {}
+
+QString FileActionText(FileAction action) {
+    switch (action) {
+        case FileAction::Open: return QStringLiteral("Cannot open");
+        case FileAction::Read: return QStringLiteral("Cannot read");
+        case FileAction::Write: break;
+    }
+    return QStringLiteral("Cannot write");
+}
+
+QString DeviceName(const QIODevice& device) {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
-    if (file != nullptr && !file->fileName().isEmpty()) return file->fileName();
-    return otherwise;
+    return file != nullptr ? file->fileName() : QString();
 }
 
 QString SystemReason(int errorNumber) {

@@ -26,8 +26,7 @@ constexpr qint64 kSniffBytes = kReadChunk;
 bool IsSpecial(char byte) { return byte == kLF || byte == kCR || byte == kEndOfFile; }
 
 [[noreturn]] void ThrowReadFailure(const QIODevice& device) {
-    throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), DeviceName(device, QStringLiteral("input")),
-                                            device.errorString()));
+    throw TitleFileError(FileAction::Read, DeviceName(device), device.errorString(), QStringLiteral("input"));
 }
 
 TitleEncoding Gb18030() {
@@ -264,10 +263,10 @@ namespace {
 void OpenForReading(QFile& file) {
     // Qt's own message for a folder is less plain than the system's.
     if (QFileInfo(file.fileName()).isDir()) {
-        throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot open"), file.fileName(), SystemReason(EISDIR)));
+        throw TitleFileError(FileAction::Open, file.fileName(), SystemReason(EISDIR));
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot open"), file.fileName(), file.errorString()));
+        throw TitleFileError(FileAction::Open, file.fileName(), file.errorString());
     }
 }
 
@@ -281,8 +280,7 @@ TitleList ReadTitleFile(const QString& path, const std::optional<TitleEncoding>&
 }
 
 TitleLineTooLong::TitleLineTooLong(const QString& path, std::size_t line, qsizetype length)
-    : TitleFileError(FileFailureMessage(QStringLiteral("Cannot read"), path,
-                                        QStringLiteral("line %1 is %2 characters long").arg(line).arg(length))),
+    : TitleFileError(FileAction::Read, path, QStringLiteral("line %1 is %2 characters long").arg(line).arg(length)),
       line(line),
       length(length) {}
 

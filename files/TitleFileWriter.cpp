@@ -81,7 +81,7 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
         if (device.write(bytes) != bytes.size()) {
             // A short write leaves Qt without a reason ("Unknown error"); errno still has it.
             const QString reason = errno != 0 ? SystemReason(errno) : device.errorString();
-            throw TitleFileError(FileFailureMessage(QStringLiteral("Cannot write"), DeviceName(device, QStringLiteral("output")), reason));
+            throw TitleFileError(FileAction::Write, DeviceName(device), reason, QStringLiteral("output"));
         }
         start += length;
     }
@@ -89,10 +89,8 @@ void WriteTitleText(QIODevice& device, QStringView text, const TitleEncoding& en
 
 namespace {
 
-const QString kWriteAction = QStringLiteral("Cannot write");
-
 TitleFileError WriteError(const QString& path, const QString& reason) {
-    return TitleFileError(FileFailureMessage(kWriteAction, path, reason));
+    return TitleFileError(FileAction::Write, path, reason);
 }
 
 // Returns what the system says of path (following symbolic links), or nothing when it

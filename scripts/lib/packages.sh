@@ -21,5 +21,9 @@ QUENFOLD_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev pkg-config qt6-base-
 # What the window's texts need besides its Song face: Qt's own translations, colour emoji.
 QUENFOLD_BUILD_PACKAGES+=(qt6-translations-l10n fonts-noto-color-emoji)
 
+# What quenfold-dedup needs besides Qt Core: ICU and OpenCC with its conversion data for
+# --fold, help2man for its manual page.
+QUENFOLD_BUILD_PACKAGES+=(libicu-dev libopencc-dev libopencc-data help2man)
+
 # What scripts/fuzz needs beyond a build: clang with its libFuzzer and sanitizer runtimes.
 QUENFOLD_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

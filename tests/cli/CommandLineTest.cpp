@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "cli/CommandLine.h"
-#include "cli/RemovalReport.h"
+#include "cli/PassReports.h"
 #include "cli/ThresholdArgument.h"
 #include "similarity/Threshold.h"
 
@@ -74,6 +74,23 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_TRUE(Parsed({"--version"}).version);
 }
 
+TEST(CommandLine, ArchivesFoldsAndReports) {
+    const CommandLine defaults = Parsed({});
+    EXPECT_TRUE(defaults.archives.empty());
+    EXPECT_EQ(defaults.folds, 0u);
+    EXPECT_EQ(defaults.reportFormat, ReportFormat::Tsv);
+    EXPECT_EQ(defaults.countsReport, "");
+
+    const CommandLine line = Parsed({"--against", "b.txt", "--fold", "t2s", "--against=a.txt", "--fold=width,case",
+                                     "--counts", "c.csv", "--report-format=csv", "new.txt"});
+    EXPECT_EQ(line.archives, (std::vector<std::string>{"b.txt", "a.txt"}));  // in the order given
+    EXPECT_EQ(line.folds, FoldSet{kFoldT2s | kFoldWidth | kFoldCase});
+    EXPECT_EQ(line.countsReport, "c.csv");
+    EXPECT_EQ(line.reportFormat, ReportFormat::Csv);
+    EXPECT_EQ(line.input, "new.txt");
+    EXPECT_EQ(Parsed({"--removed", "r.jsonl", "--report-format", "jsonl"}).reportFormat, ReportFormat::Jsonl);
+}
+
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"-t", "abc"}, "invalid threshold 'abc'"},
@@ -99,8 +116,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
 
 TEST(RemovalReport, RowsEscapeTabsAndScoresReadBackExactly) {
     const TitleList titles = {u"a\tb", u"a\tc", u"back\\slash", u"北京欢迎你", u"北京欢迎您"};
-    const std::vector<Removal> removals = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
-    EXPECT_EQ(FormatRemovalReport(titles, removals, u"\n"),
+    ArchivePassResult result;
+    result.byInput = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
+    EXPECT_EQ(FormatRemovalReport({titles, {}, {}}, result, {ReportFormat::Tsv, false, u"\n"}),
               u"line\ttitle\tremoved_by_line\tremoved_by_title\tscore\n"
               u"2\ta\\tc\t1\ta\\tb\t66.66666666666667\n"
               u"5\t北京欢迎您\t4\t北京欢迎你\t80\n");

@@ -1,31 +1,24 @@
+// The real quenfold-dedup binary run as a process, for what only a process shows: exit
+// codes, signals, process limits, closed standard streams, another user's permissions.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
-
 #include <functional>
-#include <random>
 
-#include "files/TitleQString.h"
-#include "similarity/DropNearDuplicates.h"
+#include "FixtureFolder.h"
 #include "similarity/Lines.h"
-#include "similarity/SimilarityRatio.h"
 #include "../IdleUser.h"
 
 using namespace quenfold;
+using namespace quenfold::testing_cli;
 
-// Runs the real quenfold-dedup binary on fixtures in a temporary folder.
 namespace {
 
 struct Outcome {
@@ -59,7 +52,7 @@ protected:
     // Runs the tool in the fixture's folder.
     Outcome Run(const QStringList& args, const Start& start) {
         QProcess process;
-        process.setWorkingDirectory(dir_.path());
+        process.setWorkingDirectory(folder_.Root());
         if (start.inChild) process.setChildProcessModifier(start.inChild);
         if (!start.leakCheck) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -81,197 +74,15 @@ protected:
     }
 
     // Lets an unprivileged user into the fixture's folder.
-    void OpenFolder() { ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0); }
+    void OpenFolder() { ASSERT_EQ(::chmod(QFile::encodeName(folder_.Root()).constData(), 0755), 0); }
 
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Path(const QString& name) const { return folder_.Path(name); }
+    void Write(const QString& name, const QByteArray& bytes) { folder_.Write(name, bytes); }
+    QByteArray Read(const QString& name) const { return folder_.Read(name); }
+    QStringList Entries() const { return folder_.Entries(); }
 
-    void Write(const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    QByteArray Read(const QString& name) {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        return file.readAll();
-    }
-
-    QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
-
-    QTemporaryDir dir_;
+    FixtureFolder folder_;
 };
-
-const QByteArray kList = "Breaking news today\r\nbreaking NEWS today\r\n北京欢迎你\r\n北京欢迎您\nweather\r\n";
-
-TEST_F(DedupTool, DefaultsReadAFileAndWriteKeptTitlesWithCrLf) {
-    Write("in.txt", kList);
-    const Outcome run = Run({"in.txt"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "Breaking news today\r\n北京欢迎你\r\nweather\r\n");
-    EXPECT_EQ(run.err, "");
-}
-
-TEST_F(DedupTool, StandardInputOutputFileAndLineEndings) {
-    for (const QStringList& args : {QStringList{}, QStringList{"-"}}) {
-        const Outcome run = Run(args, kList);
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out, "Breaking news today\r\n北京欢迎你\r\nweather\r\n");
-    }
-    const Outcome toFile = Run({"--eol", "lf", "-t", "81", "-o", "out.txt"}, kList);
-    EXPECT_EQ(toFile.exitCode, 0);
-    EXPECT_EQ(toFile.out, "");
-    // 北京欢迎您 scores exactly 80 against 北京欢迎你, below 81.
-    EXPECT_EQ(Read("out.txt"), "Breaking news today\n北京欢迎你\n北京欢迎您\nweather\n");
-    const Outcome empty = Run({}, "");
-    EXPECT_EQ(empty.exitCode, 0);
-    EXPECT_EQ(empty.out, "");
-}
-
-TEST_F(DedupTool, OutputMayBeTheInputItself) {
-    Write("list.txt", kList);
-    const Outcome run = Run({"list.txt", "-o", "list.txt"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Read("list.txt"), "Breaking news today\r\n北京欢迎你\r\nweather\r\n");
-    EXPECT_EQ(Entries(), QStringList{"list.txt"});
-}
-
-TEST_F(DedupTool, EncodingsAndStrictDecoding) {
-    // 北京 / 北京! in GB18030, then a line with a byte that is not valid there.
-    const QByteArray gb = QByteArray("\xB1\xB1\xBE\xA9\r\n\xB1\xB1\xBE\xA9!\r\nok\r\n", 15);
-    Write("gb.txt", gb);
-    const Outcome run = Run({"--encoding", "GB18030", "-t", "60", "gb.txt"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QByteArray("\xB1\xB1\xBE\xA9\r\nok\r\n"));
-
-    Write("bad.txt", QByteArray("fine\nalso fine\nbroken \xFF here\n"));
-    const Outcome lenient = Run({"bad.txt"});
-    EXPECT_EQ(lenient.exitCode, 0);
-    EXPECT_TRUE(lenient.out.contains("broken \xEF\xBF\xBD here")) << lenient.out.toStdString();
-    const Outcome strict = Run({"--strict", "-o", "out.txt", "bad.txt"});
-    EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_EQ(strict.err, "quenfold-dedup: 'bad.txt' line 3: bytes that are not valid in the system's encoding\n");
-    EXPECT_FALSE(QFile::exists(Path("out.txt")));
-}
-
-TEST_F(DedupTool, ErrorsExplainThemselvesAndLeaveNothingBehind) {
-    Write("in.txt", kList);
-    QDir(dir_.path()).mkdir("folder");
-    struct Case {
-        QStringList args;
-        int exitCode;
-        QByteArray message;
-    };
-    const Case cases[] = {
-        {{"missing.txt"}, 1, "quenfold-dedup: cannot read 'missing.txt': No such file or directory\n"},
-        {{"folder"}, 1, "quenfold-dedup: cannot read 'folder': Is a directory\n"},
-        {{"in.txt", "-o", "folder"}, 1, "quenfold-dedup: cannot write 'folder': Is a directory\n"},
-        {{"in.txt", "-o", "in.txt/out.txt"}, 1, "quenfold-dedup: cannot write 'in.txt/out.txt'"},
-        {{"in.txt", "--removed", "folder"}, 1, "quenfold-dedup: cannot write 'folder': Is a directory\n"},
-        {{"-t", "0", "in.txt"}, 2, "quenfold-dedup: invalid threshold '0'"},
-        {{"-t", "99.5", "in.txt"}, 2, "quenfold-dedup: invalid threshold '99.5'"},
-        {{"-t", "80.001", "in.txt"}, 2, "quenfold-dedup: invalid threshold"},
-        {{"--encoding", "no-such-code", "in.txt"}, 2, "quenfold-dedup: unknown encoding 'no-such-code'"},
-        {{"--encoding", "UTF-16", "in.txt"}, 2, "quenfold-dedup: encoding 'UTF-16' is not supported for title files"},
-        {{"--encoding", "utf-32le", "in.txt"}, 2, "quenfold-dedup: encoding 'utf-32le' is not supported for title files"},
-        {{"--bogus"}, 2, "quenfold-dedup: unknown option '--bogus'\nTry 'quenfold-dedup --help'"},
-    };
-    for (const Case& c : cases) {
-        const Outcome run = Run(c.args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Entries(), (QStringList{"folder", "in.txt"})) << c.args.join(' ').toStdString();
-    }
-}
-
-TEST_F(DedupTool, HelpVersionAndStats) {
-    const Outcome help = Run({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("--threshold PERCENT"));
-    EXPECT_TRUE(help.out.contains("GB18030"));
-    const Outcome version = Run({"-V"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.startsWith("quenfold-dedup "));
-
-    const Outcome stats = Run({"--stats", "--progress"}, kList);
-    EXPECT_EQ(stats.exitCode, 0);
-    EXPECT_EQ(stats.out, "Breaking news today\r\n北京欢迎你\r\nweather\r\n");
-    EXPECT_TRUE(stats.err.contains("5 titles read, 3 kept, 2 removed")) << stats.err.toStdString();
-    EXPECT_TRUE(stats.err.contains("5/5 titles settled")) << stats.err.toStdString();
-}
-
-// A list of short titles over a small alphabet, many of them near each other.
-TitleList GeneratedList(std::size_t count, unsigned seed) {
-    std::mt19937 rng(seed);
-    const std::u16string alphabet = u"abcdAB北京欢迎";
-    std::uniform_int_distribution<std::size_t> unit(0, alphabet.size() - 1);
-    std::uniform_int_distribution<int> length(0, 14);
-    TitleList titles;
-    while (titles.size() < count) {
-        if (!titles.empty() && rng() % 3 == 0) {
-            Title near = titles[rng() % titles.size()];
-            if (!near.empty()) near[rng() % near.size()] = alphabet[unit(rng)];
-            titles.push_back(near);
-            continue;
-        }
-        Title title(static_cast<std::size_t>(length(rng)), u'a');
-        for (char16_t& c : title) c = alphabet[unit(rng)];
-        titles.push_back(title);
-    }
-    return titles;
-}
-
-QByteArray Utf8(const std::u16string& text) { return TitleQStringView(text).toUtf8(); }
-
-TEST_F(DedupTool, SameResultForEveryJobCountAndAsThePassItself) {
-    // Lists under a few thousand titles run on one thread whatever -j says; this one does not.
-    const TitleList titles = GeneratedList(6000, 5);
-    Write("list.txt", Utf8(JoinLines(titles)));
-    for (const char* threshold : {"29", "57", "58", "80", "80.01", "99"}) {
-        const Outcome one = Run({"-j", "1", "-t", threshold, "list.txt"});
-        const Outcome two = Run({"-j", "2", "-t", threshold, "list.txt"});
-        ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
-        ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
-        EXPECT_EQ(one.out, two.out) << threshold;
-        const double value = std::stod(threshold);
-        EXPECT_EQ(one.out, Utf8(JoinLines(DropNearDuplicates(titles, Threshold{value})))) << threshold;
-    }
-}
-
-TEST_F(DedupTool, ReportExplainsEveryRemovedLine) {
-    const TitleList titles = GeneratedList(600, 11);
-    Write("list.txt", Utf8(JoinLines(titles)));
-    const Outcome run = Run({"-t", "70", "--eol", "lf", "--removed", "removed.tsv", "list.txt"});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-
-    const QList<QByteArray> keptLines = run.out.split('\n');
-    const QList<QByteArray> rows = Read("removed.tsv").split('\n');
-    ASSERT_GE(rows.size(), 2);
-    EXPECT_EQ(rows.front(), "line\ttitle\tremoved_by_line\tremoved_by_title\tscore");
-    std::vector<int> seen(titles.size() + 1, 0);
-    std::size_t removed = 0;
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        if (rows[r].isEmpty()) continue;
-        const QList<QByteArray> fields = rows[r].split('\t');
-        ASSERT_EQ(fields.size(), 5) << rows[r].toStdString();
-        const std::size_t line = fields[0].toULong();
-        const std::size_t by = fields[2].toULong();
-        ASSERT_TRUE(line >= 1 && line <= titles.size());
-        ASSERT_LT(by, line);
-        ++seen[line];
-        ++removed;
-        EXPECT_EQ(fields[1], Utf8(titles[line - 1]));
-        EXPECT_EQ(fields[3], Utf8(titles[by - 1]));
-        const double score = SimilarityRatio(titles[by - 1], titles[line - 1], true) * 100;
-        EXPECT_EQ(fields[4].toDouble(), score);
-        EXPECT_GE(score, 70.0);
-        // The title that removed it was kept.
-        EXPECT_TRUE(keptLines.contains(Utf8(titles[by - 1])));
-    }
-    EXPECT_EQ(removed + static_cast<std::size_t>(keptLines.size() - 1), titles.size());
-    for (std::size_t line = 1; line <= titles.size(); ++line) EXPECT_LE(seen[line], 1) << line;
-}
 
 TEST_F(DedupTool, RunsOnFewerThreadsWhenTheSystemStartsNoMore) {
     const TitleList titles = GeneratedList(6000, 7);
@@ -297,29 +108,33 @@ TEST_F(DedupTool, RunsOnFewerThreadsWhenTheSystemStartsNoMore) {
     EXPECT_EQ(run.out, alone.out);
 }
 
-const QByteArray kKept = "Breaking news today\r\n北京欢迎你\r\nweather\r\n";
-
-// Returns whether path (not following a symbolic link) is of the file type `type` (S_IFIFO, ...).
-bool IsOfType(const QString& path, mode_t type) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & S_IFMT) == type;
+TEST_F(DedupTool, ExitCodesAndStandardStreams) {
+    Write("in.txt", kList);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QByteArray out;
+        QByteArray errStart;
+    };
+    const Case cases[] = {
+        {{"in.txt"}, 0, kKept, ""},
+        {{"--version"}, 0, "quenfold-dedup ", ""},
+        {{"missing.txt"}, 1, "", "quenfold-dedup: cannot read 'missing.txt': No such file or directory\n"},
+        {{"--bogus"}, 2, "", "quenfold-dedup: unknown option '--bogus'\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Run(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.startsWith(c.out)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.errStart)) << run.err.toStdString();
+        if (c.errStart.isEmpty()) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
 }
 
-TEST_F(DedupTool, WritesIntoFifosDevicesAndStandardOutputWithoutReplacingThem) {
+TEST_F(DedupTool, WritesIntoStandardOutputByItsName) {
     Write("in.txt", kList);
-    const QString fifo = Path("pipe");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Held open for reading and writing, so that the tool finds a reader at once.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const Outcome toFifo = Run({"-o", "pipe", "in.txt"});
-    EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
-    char buffer[256];
-    const ssize_t got = ::read(reader, buffer, sizeof buffer);
-    ::close(reader);
-    EXPECT_EQ(QByteArray(buffer, got > 0 ? static_cast<qsizetype>(got) : 0), kKept);
-    EXPECT_TRUE(IsOfType(fifo, S_IFIFO));
-
     const Outcome toStdout = Run({"-o", "/dev/stdout", "in.txt"});
     EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
     EXPECT_EQ(toStdout.out, kKept);
@@ -333,20 +148,7 @@ TEST_F(DedupTool, WritesIntoFifosDevicesAndStandardOutputWithoutReplacingThem) {
     const Outcome appended = Run({"-o", "/dev/stdout", "in.txt"}, appending);
     EXPECT_EQ(appended.exitCode, 0) << appended.err.toStdString();
     EXPECT_EQ(Read("log.txt"), "before\r\n" + kKept);
-
-    // Private twins of the system's null and full devices, never the system's own.
-    if (::mknod(QFile::encodeName(Path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
-        ::mknod(QFile::encodeName(Path("full")).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-        GTEST_SKIP() << "device nodes can be made only with root's privileges";
-    }
-    const Outcome toNull = Run({"-o", "null", "--removed", "null", "in.txt"});
-    EXPECT_EQ(toNull.exitCode, 0) << toNull.err.toStdString();
-    const Outcome toFull = Run({"-o", "full", "in.txt"});
-    EXPECT_EQ(toFull.exitCode, 1);
-    EXPECT_EQ(toFull.err, "quenfold-dedup: cannot write 'full': No space left on device\n");
-    EXPECT_TRUE(IsOfType(Path("null"), S_IFCHR));
-    EXPECT_TRUE(IsOfType(Path("full"), S_IFCHR));
-    EXPECT_EQ(Entries(), (QStringList{"full", "in.txt", "log.txt", "null", "pipe"}));
+    EXPECT_EQ(Entries(), (QStringList{"in.txt", "log.txt"}));
 }
 
 TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
@@ -373,106 +175,37 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
              ::close(ends[0]);
          }},
     };
-    for (const Case& c : cases) {
-        Write("out.txt", "older output\n");
-        Write("why.tsv", "older report\n");
-        Start start;
-        start.inChild = c.inChild;
-        const Outcome run = Run(c.args + QStringList{"-t", "99", "--removed", "why.tsv", "in.txt"}, start);
-        EXPECT_EQ(run.exitCode, 1) << c.fault;
-        EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write ")) << c.fault << ": " << run.err.toStdString();
-        EXPECT_EQ(Read("why.tsv"), "older report\n") << c.fault;
-        EXPECT_EQ(Read("out.txt"), "older output\n") << c.fault;
-        EXPECT_EQ(Entries(), (QStringList{"in.txt", "out.txt", "why.tsv"})) << c.fault;
+    // The counts, in another format, go with the report.
+    for (const bool withCounts : {false, true}) {
+        const QStringList counts = withCounts ? QStringList{"--counts", "counts.csv", "--report-format", "csv"} : QStringList{};
+        QStringList entries = {"in.txt", "out.txt", "why.tsv"};
+        if (withCounts) entries.insert(0, "counts.csv");
+        for (const Case& c : cases) {
+            Write("out.txt", "older output\n");
+            Write("why.tsv", "older report\n");
+            if (withCounts) Write("counts.csv", "older counts\n");
+            Start start;
+            start.inChild = c.inChild;
+            const Outcome run = Run(c.args + counts + QStringList{"-t", "99", "--removed", "why.tsv", "in.txt"}, start);
+            EXPECT_EQ(run.exitCode, 1) << c.fault;
+            EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write ")) << c.fault << ": " << run.err.toStdString();
+            EXPECT_EQ(Read("why.tsv"), "older report\n") << c.fault;
+            EXPECT_EQ(Read("out.txt"), "older output\n") << c.fault;
+            if (withCounts) {
+                EXPECT_EQ(Read("counts.csv"), "older counts\n") << c.fault;
+            }
+            EXPECT_EQ(Entries(), entries) << c.fault;
+        }
     }
-    // Without a fault both are written.
-    const Outcome run = Run({"-t", "99", "--removed", "why.tsv", "-o", "out.txt", "in.txt"});
+    // Without a fault all are written.
+    const Outcome run = Run({"-t", "99", "--removed", "why.tsv", "--counts", "counts.csv", "-o", "out.txt", "in.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Read("why.tsv").count('\n'), 3);
     EXPECT_EQ(Read("out.txt").count('\n'), 400);
+    EXPECT_EQ(Read("counts.csv").count('\n'), 3);
 }
 
-TEST_F(DedupTool, ReportMustHaveAFileOfItsOwn) {
-    Write("in.txt", kList);
-    Write("out.txt", "older output\n");
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("sub"));
-    ASSERT_TRUE(QFile::link("in.txt", Path("link.txt")));
-    ASSERT_EQ(::link(QFile::encodeName(Path("in.txt")).constData(), QFile::encodeName(Path("hard.txt")).constData()), 0);
-    const auto redirect = [](const char* name, int flags, int target) {
-        return [=] {
-            const int file = ::open(name, flags);
-            if (file < 0 || ::dup2(file, target) < 0) _exit(100);
-        };
-    };
-    struct Case {
-        QStringList args;
-        const char* same;
-        std::function<void()> inChild;
-    };
-    const Case cases[] = {
-        {{"-o", "out.txt", "--removed", "out.txt", "in.txt"}, "the output file", {}},
-        {{"-o", "out.txt", "--removed", "sub/../out.txt", "in.txt"}, "the output file", {}},
-        {{"-o", "new.txt", "--removed", "./new.txt", "in.txt"}, "the output file", {}},
-        {{"--removed", "in.txt", "in.txt"}, "the input file", {}},
-        {{"--removed", "link.txt", "in.txt"}, "the input file", {}},
-        {{"--removed", "hard.txt", "in.txt"}, "the input file", {}},
-        {{"--removed", "out.txt", "in.txt"}, "where standard output goes", redirect("out.txt", O_WRONLY | O_APPEND, STDOUT_FILENO)},
-        {{"--removed", "in.txt"}, "where standard input comes from", redirect("in.txt", O_RDONLY, STDIN_FILENO)},
-    };
-    for (const Case& c : cases) {
-        Start start;
-        start.inChild = c.inChild;
-        const Outcome run = Run(c.args, start);
-        const std::string report = c.args[c.args.indexOf("--removed") + 1].toStdString();
-        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
-        EXPECT_EQ(run.err.toStdString(), "quenfold-dedup: the report file '" + report + "' is " + c.same +
-                                             "; give --removed a file of its own\n");
-        EXPECT_EQ(Read("in.txt"), kList);
-        EXPECT_EQ(Read("out.txt"), "older output\n");
-        EXPECT_EQ(Entries(), (QStringList{"hard.txt", "in.txt", "link.txt", "out.txt", "sub"}));
-    }
-}
-
-TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {
-    // The tool runs without privileges, its input left open: it must fail without waiting.
-    OpenFolder();
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("shut"));
-    Write("shut/list.txt", "older list\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(Path("shut/list.txt")).constData(), 0666), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(Path("shut")).constData(), 0555), 0);
-    const QString tooLong = QString(300, u'a') + ".txt";
-    struct Case {
-        QStringList args;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{"-o", "shut/new.txt"}, "cannot write 'shut/new.txt': Permission denied"},
-        {{"--removed", "shut/new.tsv"}, "cannot write 'shut/new.tsv': Permission denied"},
-        {{"-o", tooLong}, "cannot write '" + tooLong.toStdString() + "': File name too long"},
-        {{"--removed", "shut/" + tooLong}, "cannot write 'shut/" + tooLong.toStdString() + "': File name too long"},
-        {{"-o", "missing/out.txt"}, "cannot write 'missing/out.txt': No such file or directory"},
-    };
-    Start waiting;
-    waiting.inChild = Unprivileged;
-    waiting.endInput = false;
-    for (const Case& c : cases) {
-        const Outcome run = Run(c.args, waiting);
-        EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
-        EXPECT_EQ(run.err.toStdString(), "quenfold-dedup: " + c.message + "\n");
-        EXPECT_EQ(Entries(), (QStringList{"shut"}));
-    }
-    // A file the user may write, in a folder the user may not, is written in place.
-    Start start;
-    start.input = kList;
-    start.inChild = Unprivileged;
-    const Outcome inPlace = Run({"-o", "shut/list.txt"}, start);
-    EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
-    EXPECT_EQ(Read("shut/list.txt"), kKept);
-    EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"list.txt"});
-}
-
-}  // namespace
-
+// Standard input is a pipe here, which the tool judges on its first MiB only.
 TEST_F(DedupTool, ChineseInGb18030WithoutAnEncoding) {
     const QString list = QStringLiteral(u"北京欢迎你\r\n北京欢迎您\r\n今天天气很好，适合出门。\r\n今天天气很好,适合出门\r\n");
     QStringEncoder toGb("GB18030");
@@ -498,3 +231,44 @@ TEST_F(DedupTool, ChineseInGb18030WithoutAnEncoding) {
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_TRUE(strict.err.endsWith("bytes that are not valid in GB18030\n")) << strict.err.toStdString();
 }
+
+TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {
+    // The tool runs without privileges, its input left open: it must fail without waiting.
+    OpenFolder();
+    ASSERT_TRUE(QDir(folder_.Root()).mkdir("shut"));
+    Write("shut/list.txt", "older list\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("shut/list.txt")).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("shut")).constData(), 0555), 0);
+    const QString tooLong = QString(300, u'a') + ".txt";
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-o", "shut/new.txt"}, "cannot write 'shut/new.txt': Permission denied"},
+        {{"--removed", "shut/new.tsv"}, "cannot write 'shut/new.tsv': Permission denied"},
+        {{"--counts", "shut/counts.tsv"}, "cannot write 'shut/counts.tsv': Permission denied"},
+        {{"-o", tooLong}, "cannot write '" + tooLong.toStdString() + "': File name too long"},
+        {{"--removed", "shut/" + tooLong}, "cannot write 'shut/" + tooLong.toStdString() + "': File name too long"},
+        {{"-o", "missing/out.txt"}, "cannot write 'missing/out.txt': No such file or directory"},
+    };
+    Start waiting;
+    waiting.inChild = Unprivileged;
+    waiting.endInput = false;
+    for (const Case& c : cases) {
+        const Outcome run = Run(c.args, waiting);
+        EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(run.err.toStdString(), "quenfold-dedup: " + c.message + "\n");
+        EXPECT_EQ(Entries(), (QStringList{"shut"}));
+    }
+    // A file the user may write, in a folder the user may not, is written in place.
+    Start start;
+    start.input = kList;
+    start.inChild = Unprivileged;
+    const Outcome inPlace = Run({"-o", "shut/list.txt"}, start);
+    EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
+    EXPECT_EQ(Read("shut/list.txt"), kKept);
+    EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"list.txt"});
+}
+
+}  // namespace

@@ -187,6 +187,9 @@ TEST(TitleFileReaderTest, FailuresNameTheFileAndTheReason) {
         FAIL() << "no error for a missing file";
     } catch (const TitleFileError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), "Cannot open '" + missing + "': No such file or directory");
+        EXPECT_EQ(e.action(), FileAction::Open);
+        EXPECT_EQ(e.path(), missing);
+        EXPECT_EQ(e.reason(), "No such file or directory");
     }
     EXPECT_THROW(ReadTitleFileText(dir.path()), TitleFileError);
     try {
@@ -201,6 +204,10 @@ TEST(TitleFileReaderTest, FailuresNameTheFileAndTheReason) {
         FAIL() << "no error for a failing read";
     } catch (const TitleFileError& e) {
         EXPECT_STREQ(e.what(), "Cannot read 'input': Input/output error");
+        // A device that is no named file has no path; only the sentence calls it "input".
+        EXPECT_EQ(e.action(), FileAction::Read);
+        EXPECT_EQ(e.path(), "");
+        EXPECT_EQ(e.reason(), "Input/output error");
     }
 }
 

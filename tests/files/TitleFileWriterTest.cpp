@@ -30,11 +30,15 @@ namespace {
 using test::FileBytes;
 using test::PutFile;
 
-// Returns the message of the TitleFileError that writing text to path throws.
+// Returns the message of the TitleFileError that writing text to path throws, and checks
+// that the error carries the action, the path and the reason the message is made of.
 QString WriteFailure(const QString& path, const QString& text) {
     try {
         WriteTitleFile(path, text);
     } catch (const TitleFileError& e) {
+        EXPECT_EQ(e.action(), FileAction::Write);
+        EXPECT_EQ(e.path(), path);
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Cannot write '" + path + "': " + e.reason());
         return QString::fromUtf8(e.what());
     }
     return QStringLiteral("<no error>");

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "similarity/ArchivePass.h"
 #include "similarity/CachedScorer.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/DropNearDuplicates.h"
@@ -244,6 +245,31 @@ private:
     std::size_t kept_ = 0;
 };
 
+// The list cut in two, the first part as the archive of the second: the pass against it
+// must be its literal reference, removal for removal and score for score.
+void CheckArchivePass(const TitleList& titles, Threshold threshold, unsigned threads, std::uint64_t seed) {
+    const auto cut = static_cast<std::ptrdiff_t>(seed % (titles.size() + 1));
+    const TitleList archive(titles.begin(), titles.begin() + cut);
+    const TitleList input(titles.begin() + cut, titles.end());
+    const ArchivePassResult expected = ReferencePassAgainstArchive(archive, input, threshold);
+    PassOptions options;
+    options.threads = threads;
+    options.recordRemovals = true;
+    const ArchivePassResult result = RunPassAgainstArchive(archive, input, threshold, options);
+    Require(result.kept == expected.kept);
+    Require(result.byArchive.size() == expected.byArchive.size() && result.byInput.size() == expected.byInput.size());
+    for (std::size_t m = 0; m < expected.byArchive.size(); ++m) {
+        Require(result.byArchive[m].input == expected.byArchive[m].input);
+        Require(result.byArchive[m].archive == expected.byArchive[m].archive);
+        Require(result.byArchive[m].score == expected.byArchive[m].score);
+    }
+    for (std::size_t r = 0; r < expected.byInput.size(); ++r) {
+        Require(result.byInput[r].removed == expected.byInput[r].removed);
+        Require(result.byInput[r].keptBy == expected.byInput[r].keptBy);
+        Require(result.byInput[r].score == expected.byInput[r].score);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -293,5 +319,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(DropNearDuplicates(titles, threshold) == expected);
     CheckFixedPass(titles, threshold, expected, threads, CandidateSearch::Automatic);
     CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::IndexWherePossible);
+    if (sizeClass < 7) CheckArchivePass(titles, threshold, threads, seed);
     return 0;
 }
