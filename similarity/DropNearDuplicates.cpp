@@ -86,19 +86,35 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     Threshold lastTurnStart;
     int stableTurns = 0;
     std::vector<std::uint32_t> candidates;
+    constexpr std::size_t kBatch = 32;
+    std::vector<LaterComparison> batch;
+    std::vector<std::uint32_t> batchTitles;
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
         bool anyRemoved = false;
+        // Compares the queued later titles with title `kept`. Nothing in a turn reads the
+        // marks it sets, so they may wait for a batch.
+        const auto flush = [&] {
+            scorer.BoundedDistances(batch, workspace);
+            for (std::size_t b = 0; b < batch.size(); ++b) {
+                if (batch[b].distance <= batch[b].kmax) {
+                    removed[batchTitles[b]] = 1;
+                    anyRemoved = true;
+                }
+            }
+            batch.clear();
+            batchTitles.clear();
+        };
         // Compares title `kept` with the later title at position k under threshold t.
         const auto compare = [&](std::size_t k, const Threshold& t) {
             const std::uint32_t later = present[k];
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
             const std::int32_t kmax = limits.Get(t, maxLen);
-            if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
-                removed[later] = 1;
-                anyRemoved = true;
-            }
+            if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;
+            batch.push_back({folded[later], &folded.Sketch(later), kmax, 0});
+            batchTitles.push_back(later);
+            if (batch.size() == kBatch) flush();
         };
         // Compares every title from position k down to i + 1, asking before each; the first
         // comparison uses `first`, already read.
@@ -148,6 +164,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                 }
             }
             if (!narrowed && last > i + 1) scanFrom(last - 1, threshold());
+            flush();
         }
 
         if (anyRemoved) {

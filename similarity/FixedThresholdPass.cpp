@@ -74,9 +74,10 @@ public:
             }
             ++comparisons;
             const std::int32_t kmax = state.limits(std::max(length, state.folded.Length(later)));
-            const std::int32_t d =
-                scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
-            if (d <= kmax) hits.push_back({later, d});
+            if (scorer_.ClearlyBeyond(state.folded[later], state.folded.Sketch(later), kmax)) return;
+            batch_.push_back({state.folded[later], &state.folded.Sketch(later), kmax, 0});
+            laters_.push_back(later);
+            if (batch_.size() == kBatch) Compare(hits);
         };
         if (state.filters) {
             finder_.Find(*state.filters, i, compare);
@@ -84,6 +85,7 @@ public:
             const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
             for (auto later = from; later != state.present.end(); ++later) compare(*later);
         }
+        Compare(hits);
     }
 
     // Returns what this thread's turns that took the length scan cost.
@@ -93,9 +95,24 @@ public:
     std::exception_ptr failure;
 
 private:
+    // Candidates are compared a batch at a time, so that short kept titles compare several
+    // at once; the hits keep the candidates' order.
+    static constexpr std::size_t kBatch = 32;
+
+    void Compare(std::vector<Hit>& hits) {
+        scorer_.BoundedDistances(batch_, workspace_);
+        for (std::size_t k = 0; k < batch_.size(); ++k) {
+            if (batch_[k].distance <= batch_[k].kmax) hits.push_back({laters_[k], batch_[k].distance});
+        }
+        batch_.clear();
+        laters_.clear();
+    }
+
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
     CandidateFinder finder_;
+    std::vector<LaterComparison> batch_;
+    std::vector<std::uint32_t> laters_;
 };
 
 double ScoreOf(std::int32_t d, std::int32_t maxLen) {
