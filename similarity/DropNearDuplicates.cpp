@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "similarity/CachedScorer.h"
-#include "similarity/CandidateIndex.h"
+#include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
@@ -39,10 +39,12 @@ TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& t
 
 namespace {
 
-// Lists from this size on may use the candidate index.
+// Lists from this size on may use the candidate filters.
 constexpr std::size_t kIndexMinTitles = 2048;
-// Turns in a row that must start with the same threshold before an index is built for it.
+// Turns in a row that must start with the same threshold before filters are built for it.
 constexpr int kStableTurnsBeforeIndex = 8;
+// Turns with the filters after which the window index is weighed.
+constexpr std::size_t kTurnsBeforeWindows = 256;
 
 bool SameThreshold(const Threshold& a, const Threshold& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -56,11 +58,11 @@ bool SameThreshold(const Threshold& a, const Threshold& b) {
 // comparison decides it through its own distance limit, and the scorer may stop as soon as
 // the distance is known to be past it.
 //
-// On long lists, once turns keep starting with the same threshold, a candidate index is
-// built for it. The first comparison of every turn is always made and reads the threshold
-// in force; when it is the index's, the turn compares only the candidates the index leaves
-// (in the same order, from the end), asking the source before each, and skips the pairs the
-// index proves below that threshold without asking. A read that answers another threshold
+// On long lists, once turns keep starting with the same threshold, candidate filters are
+// built for it (CandidateFilters: the length scan and the indexes). The first comparison of
+// every turn is always made and reads the threshold in force; when it is the filters', the
+// turn compares only the candidates they leave (in the same order, from the end), asking the
+// source before each, and skips the pairs they prove below that threshold without asking. A read that answers another threshold
 // ends the skipping: from that candidate on the turn compares every title, as the
 // definition does. So a threshold that changes between turns (the window's editor changes
 // only while the sink lets events run) gives exactly the definition's result.
@@ -79,13 +81,19 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     ScorerWorkspace workspace;
     DistanceLimits limits;
 
-    std::optional<CandidateIndex> index;
-    std::optional<CandidateWalker> walker;
+    WorkTeam alone(1);
+    std::optional<CandidateFilters> filters;
+    std::optional<CandidateFinder> finder;
     Threshold indexThreshold;
-    std::vector<std::int32_t> indexLimits;
+    DistanceLimitTable indexLimits;
+    std::size_t turnsWithFilters = 0;
+    std::size_t removedSinceDrop = 0;
     Threshold lastTurnStart;
     int stableTurns = 0;
     std::vector<std::uint32_t> candidates;
+    constexpr std::size_t kBatch = 32;
+    std::vector<LaterComparison> batch;
+    std::vector<std::uint32_t> batchTitles;
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
@@ -95,6 +103,21 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
         }
         // The scorer is prepared for `kept` at the first pair that its lengths do not settle.
         bool prepared = false;
+        // Compares the queued later titles with title `kept`. Nothing in a turn reads the
+        // marks it sets, so they may wait for a batch.
+        const auto flush = [&] {
+            if (batch.empty()) return;
+            scorer.BoundedDistances(batch, workspace);
+            for (std::size_t b = 0; b < batch.size(); ++b) {
+                if (batch[b].distance <= batch[b].kmax) {
+                    removed[batchTitles[b]] = 1;
+                    ++staleAfterTurn;
+                    ++removedSinceDrop;
+                }
+            }
+            batch.clear();
+            batchTitles.clear();
+        };
         // Compares title `kept` with the later title `later` under threshold t.
         const auto compare = [&](std::uint32_t later, const Threshold& t) {
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
@@ -106,10 +129,10 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                 scorer.Reset(titles[kept]);
                 prepared = true;
             }
-            if (scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace) <= kmax) {
-                removed[later] = 1;
-                ++staleAfterTurn;
-            }
+            if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;
+            batch.push_back({folded[later], &folded.Sketch(later), kmax, 0});
+            batchTitles.push_back(later);
+            if (batch.size() == kBatch) flush();
         };
         // Compares every title still present below position k down to i + 1, asking before each.
         const auto scanBelow = [&](std::size_t k) {
@@ -131,43 +154,40 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
 
             if (titles.size() >= kIndexMinTitles && t.has_value()) {
                 stableTurns = SameThreshold(t, lastTurnStart) ? stableTurns + 1 : 1;
-                const bool current = index && SameThreshold(t, indexThreshold);
+                const bool current = filters && SameThreshold(t, indexThreshold);
                 if (!current && stableTurns >= kStableTurnsBeforeIndex && last - i >= kIndexMinTitles) {
+                    filters.reset();  // before the limits it reads
                     indexThreshold = t;
-                    indexLimits.clear();
-                    for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
-                        indexLimits.push_back(MaxDistanceReaching(t, m));
-                    }
-                    index.emplace(folded, indexLimits);
-                    walker.emplace(titles.size());
+                    indexLimits = DistanceLimitTable(t, folded.Lengths());
+                    filters.emplace(folded, indexLimits, CandidateSearch::Automatic, alone);
+                    finder.emplace(titles.size());
+                    turnsWithFilters = 0;
                 }
             }
             lastTurnStart = t;
 
-            bool narrowed = false;
-            if (last > i + 1 && index && SameThreshold(t, indexThreshold)) {
-                const std::size_t visits = walker->Prepare(*index, indexLimits, kept, folded.Length(kept));
-                narrowed = visits != SIZE_MAX && visits < last - i - 1;
-                if (narrowed) {
-                    candidates.clear();
-                    walker->Walk(*index, kept, folded.Sketch(kept).signature, [&](std::uint32_t later) {
-                        if (later < present[last] && removed[later] == 0) candidates.push_back(later);
-                    });
-                    std::sort(candidates.begin(), candidates.end(), std::greater<>());
-                    for (const std::uint32_t later : candidates) {
-                        const Threshold next = threshold();
-                        if (!SameThreshold(next, indexThreshold)) {
-                            // Only here does the turn need the candidate's position.
-                            const auto k = static_cast<std::size_t>(
-                                std::lower_bound(present.begin(), present.end(), later) - present.begin());
-                            scanFrom(k, next);
-                            break;
-                        }
-                        compare(later, next);
+            const bool narrowed = last > i + 1 && filters && SameThreshold(t, indexThreshold);
+            if (narrowed) {
+                if (++turnsWithFilters == kTurnsBeforeWindows) filters->WeighWindows(finder->Scans(), alone);
+                candidates.clear();
+                finder->Find(*filters, kept, [&](std::uint32_t later) {
+                    if (later < present[last] && removed[later] == 0) candidates.push_back(later);
+                });
+                std::sort(candidates.begin(), candidates.end(), std::greater<>());
+                for (const std::uint32_t later : candidates) {
+                    const Threshold next = threshold();
+                    if (!SameThreshold(next, indexThreshold)) {
+                        // Only here does the turn need the candidate's position.
+                        const auto k = static_cast<std::size_t>(
+                            std::lower_bound(present.begin(), present.end(), later) - present.begin());
+                        scanFrom(k, next);
+                        break;
                     }
+                    compare(later, next);
                 }
             }
             if (!narrowed) scanBelow(last);
+            flush();
         }
 
         // The last entry is always a title still present, so the next turn starts there.
@@ -180,6 +200,11 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                                          [&](std::uint32_t k) { return removed[k] != 0; }),
                           present.end());
             staleAfterTurn = 0;
+        }
+        // The filters' scans drop the removed titles now and then, so that turns stop reading them.
+        if (filters && removedSinceDrop * 8 > filters->Held()) {
+            filters->Drop(kept + std::size_t{1}, [&](std::uint32_t k) { return removed[k] != 0; });
+            removedSinceDrop = 0;
         }
         if (sink) sink(titles[kept]);
     }
