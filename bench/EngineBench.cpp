@@ -19,7 +19,7 @@ namespace {
 
 struct Settings {
     std::size_t count = 10000;
-    bench::ListLanguage language = bench::ListLanguage::Chinese;
+    bench::ListRecipe recipe;  // the count is set from `count`
     double threshold = 80.0;
     unsigned threads = 1;
     CandidateSearch search = CandidateSearch::Automatic;
@@ -57,7 +57,7 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
         if (arg == "--n") {
             settings.count = std::strtoull(value, nullptr, 10);
         } else if (arg == "--language") {
-            settings.language = std::strcmp(value, "en") == 0 ? bench::ListLanguage::English : bench::ListLanguage::Chinese;
+            if (!bench::SetListKind(value, settings.recipe)) return false;
         } else if (arg == "--threshold") {
             settings.threshold = std::atof(value);
         } else if (arg == "--threads") {
@@ -83,18 +83,20 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
         std::fprintf(stderr,
-                     "usage: quenfold_bench [--n N] [--language zh|en] [--threshold T] [--threads J]\n"
+                     "usage: quenfold_bench [--n N] [--language zh|en|mixed|four|long-zh|long-en] [--threshold T] [--threads J]\n"
                      "       [--search auto|scan|index] [--reference-limit N] [--window-limit N]\n");
         return 2;
     }
     TitleList titles;
     const double generation = Seconds([&] {
-        titles = bench::GenerateTitleList({settings.count, settings.language, 0.3, 1});
+        bench::ListRecipe recipe = settings.recipe;
+        recipe.count = settings.count;
+        titles = bench::GenerateTitleList(recipe);
     });
     std::size_t units = 0;
     for (const Title& title : titles) units += title.size();
-    std::printf("list: %zu %s titles, %.1f units on average, threshold %.2f, %u thread(s) (generated in %.2f s)\n",
-                titles.size(), settings.language == bench::ListLanguage::Chinese ? "Chinese" : "English",
+    std::printf("list: %zu titles (%s), %.1f units on average, threshold %.2f, %u thread(s) (generated in %.2f s)\n",
+                titles.size(), std::string(bench::ListKindName(settings.recipe)).c_str(),
                 titles.empty() ? 0.0 : static_cast<double>(units) / static_cast<double>(titles.size()),
                 settings.threshold, settings.threads, generation);
     const double baseMemory = PeakMemoryMiB();

@@ -1,5 +1,6 @@
 #include "ListGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,48 +79,119 @@ std::size_t ChineseLength(Random& random) {
     return 81 + random.Below(40);
 }
 
-Title FreshTitle(Random& random, const Vocabulary& vocabulary, ListLanguage language) {
+// A headline of words, `length` units long at least.
+Title EnglishText(Random& random, const Vocabulary& vocabulary, std::size_t length) {
     Title title;
-    if (language == ListLanguage::Chinese) {
-        const std::size_t length = ChineseLength(random);
-        while (title.size() < length) {
-            const double r = random.Unit();
-            if (r < 0.04) {
-                title += u"，";
-            } else if (r < 0.07) {
-                title += std::u16string(1, static_cast<char16_t>(u'0' + random.Below(10))) + u"月";
-            } else if (r < 0.09) {
-                title += u"iPhone";
-            } else {
-                title += vocabulary.words[random.Skewed(vocabulary.words.size())];
-            }
+    while (title.size() < length) {
+        Title word = vocabulary.words[random.Skewed(vocabulary.words.size())];
+        if (random.Below(3) == 0) word[0] = static_cast<char16_t>(word[0] - 0x20);
+        if (!title.empty()) title += u' ';
+        title += word;
+    }
+    return title;
+}
+
+// Chinese text of exactly `length` units: words, now and then a comma, a month or a
+// product's name.
+Title ChineseText(Random& random, const Vocabulary& vocabulary, std::size_t length) {
+    Title title;
+    while (title.size() < length) {
+        const double r = random.Unit();
+        if (r < 0.04) {
+            title += u"，";
+        } else if (r < 0.07) {
+            title += std::u16string(1, static_cast<char16_t>(u'0' + random.Below(10))) + u"月";
+        } else if (r < 0.09) {
+            title += u"iPhone";
+        } else {
+            title += vocabulary.words[random.Skewed(vocabulary.words.size())];
         }
-        title.resize(length);
-    } else {
-        const std::size_t length = 20 + random.Below(81);
-        while (title.size() < length) {
-            Title word = vocabulary.words[random.Skewed(vocabulary.words.size())];
-            if (random.Below(3) == 0) word[0] = static_cast<char16_t>(word[0] - 0x20);
-            if (!title.empty()) title += u' ';
+    }
+    title.resize(length);
+    return title;
+}
+
+// Chinese text of about `length` units with English words in it, as in tech and business
+// headlines.
+Title MixedText(Random& random, const Vocabulary& chinese, const Vocabulary& english, std::size_t length) {
+    Title title;
+    while (title.size() < length) {
+        if (random.Below(4) == 0) {
+            Title word = english.words[random.Skewed(english.words.size())];
+            if (random.Below(2) == 0) word[0] = static_cast<char16_t>(word[0] - 0x20);
             title += word;
+            if (random.Below(2) == 0) title += u' ';
+        } else {
+            title += chinese.words[random.Skewed(chinese.words.size())];
         }
     }
     return title;
 }
 
-Title NearDuplicate(Random& random, Title title, ListLanguage language) {
-    const auto randomUnit = [&]() -> char16_t {
-        if (language == ListLanguage::Chinese) return ChineseUnit(random);
+Title FourLetterText(Random& random, std::size_t length) {
+    Title title(length, u'a');
+    for (char16_t& unit : title) unit = u"acgt"[random.Below(4)];
+    return title;
+}
+
+struct Vocabularies {
+    Vocabulary chinese;
+    Vocabulary english;
+};
+
+Title FreshTitle(Random& random, const Vocabularies& vocabularies, const ListRecipe& recipe) {
+    if (recipe.longTitles) {
+        const std::size_t length = 500 + random.Below(2501);
+        switch (recipe.language) {
+            case ListLanguage::English: {
+                Title text = EnglishText(random, vocabularies.english, length);
+                text.resize(length);
+                return text;
+            }
+            case ListLanguage::FourLetters: return FourLetterText(random, length);
+            case ListLanguage::Mixed: {
+                Title text = MixedText(random, vocabularies.chinese, vocabularies.english, length);
+                text.resize(length);
+                return text;
+            }
+            case ListLanguage::Chinese: break;
+        }
+        return ChineseText(random, vocabularies.chinese, length);
+    }
+    switch (recipe.language) {
+        case ListLanguage::Chinese: return ChineseText(random, vocabularies.chinese, ChineseLength(random));
+        case ListLanguage::English: return EnglishText(random, vocabularies.english, 20 + random.Below(81));
+        case ListLanguage::FourLetters: return FourLetterText(random, 20 + random.Below(81));
+        case ListLanguage::Mixed: break;
+    }
+    const std::size_t kind = random.Below(3);
+    if (kind == 0) return ChineseText(random, vocabularies.chinese, ChineseLength(random));
+    if (kind == 1) return EnglishText(random, vocabularies.english, 20 + random.Below(81));
+    return MixedText(random, vocabularies.chinese, vocabularies.english, ChineseLength(random));
+}
+
+Title NearDuplicate(Random& random, Title title, const ListRecipe& recipe) {
+    const ListLanguage language = recipe.language;
+    const auto randomUnit = [&](std::size_t pos) -> char16_t {
+        switch (language) {
+            case ListLanguage::Chinese: return ChineseUnit(random);
+            case ListLanguage::English: break;
+            case ListLanguage::FourLetters: return u"acgt"[random.Below(4)];
+            case ListLanguage::Mixed:
+                // A unit of the kind found where the edit is made.
+                if (pos < title.size() && title[pos] >= 0x80) return ChineseUnit(random);
+                break;
+        }
         return static_cast<char16_t>(u'a' + random.Below(26));
     };
-    const std::size_t edits = 1 + random.Below(4);
+    const std::size_t edits = (1 + random.Below(4)) * (recipe.longTitles ? std::max<std::size_t>(1, title.size() / 100) : 1);
     for (std::size_t e = 0; e < edits; ++e) {
         const std::size_t pos = title.empty() ? 0 : random.Below(title.size());
         switch (random.Below(6)) {
             case 0:
-                if (!title.empty()) title[pos] = randomUnit();
+                if (!title.empty()) title[pos] = randomUnit(pos);
                 break;
-            case 1: title.insert(title.begin() + static_cast<std::ptrdiff_t>(pos), randomUnit()); break;
+            case 1: title.insert(title.begin() + static_cast<std::ptrdiff_t>(pos), randomUnit(pos)); break;
             case 2:
                 if (!title.empty()) title.erase(pos, 1);
                 break;
@@ -142,9 +214,13 @@ Title NearDuplicate(Random& random, Title title, ListLanguage language) {
                 break;
             }
             default: {
+                if (language == ListLanguage::FourLetters) {
+                    if (!title.empty()) title[pos] = randomUnit(pos);
+                    break;
+                }
                 static const char16_t* const suffixes[] = {u"_新浪网", u" - 人民网", u"|凤凰网", u"（图）", u" - Reuters"};
                 title += suffixes[random.Below(5)];
-                e = edits;  // a source suffix comes alone
+                if (!recipe.longTitles) e = edits;  // on a headline a source suffix comes alone
                 break;
             }
         }
@@ -156,19 +232,61 @@ Title NearDuplicate(Random& random, Title title, ListLanguage language) {
 
 TitleList GenerateTitleList(const ListRecipe& recipe) {
     Random random(recipe.seed * 0x2545F4914F6CDD1Dull + 17);
-    const Vocabulary vocabulary =
-        recipe.language == ListLanguage::Chinese ? ChineseWords(random) : EnglishWords(random);
+    // The vocabularies a list needs, drawn in a fixed order, so that the Chinese and English
+    // lists stay what they were before the other kinds were added.
+    Vocabularies vocabularies;
+    if (recipe.language == ListLanguage::Chinese || recipe.language == ListLanguage::Mixed) {
+        vocabularies.chinese = ChineseWords(random);
+    }
+    if (recipe.language == ListLanguage::English || recipe.language == ListLanguage::Mixed) {
+        vocabularies.english = EnglishWords(random);
+    }
     TitleList titles;
     titles.reserve(recipe.count);
     while (titles.size() < recipe.count) {
         if (!titles.empty() && random.Unit() < recipe.nearDuplicateShare) {
             const Title& original = titles[random.Below(titles.size())];
-            titles.push_back(NearDuplicate(random, original, recipe.language));
+            titles.push_back(NearDuplicate(random, original, recipe));
         } else {
-            titles.push_back(FreshTitle(random, vocabulary, recipe.language));
+            titles.push_back(FreshTitle(random, vocabularies, recipe));
         }
     }
     return titles;
+}
+
+namespace {
+
+struct KindName {
+    std::string_view name;
+    ListLanguage language;
+    bool longTitles;
+};
+
+constexpr KindName kKindNames[] = {
+    {"zh", ListLanguage::Chinese, false},      {"en", ListLanguage::English, false},
+    {"mixed", ListLanguage::Mixed, false},     {"four", ListLanguage::FourLetters, false},
+    {"long-zh", ListLanguage::Chinese, true},  {"long-en", ListLanguage::English, true},
+    {"long-mixed", ListLanguage::Mixed, true}, {"long-four", ListLanguage::FourLetters, true},
+};
+
+}  // namespace
+
+bool SetListKind(std::string_view name, ListRecipe& recipe) {
+    for (const KindName& kind : kKindNames) {
+        if (kind.name == name) {
+            recipe.language = kind.language;
+            recipe.longTitles = kind.longTitles;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view ListKindName(const ListRecipe& recipe) {
+    for (const KindName& kind : kKindNames) {
+        if (kind.language == recipe.language && kind.longTitles == recipe.longTitles) return kind.name;
+    }
+    return "?";
 }
 
 }  // namespace quenfold::bench

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "cli/ThresholdArgument.h"
+#include "similarity/ThresholdText.h"
 
 namespace quenfold::cli {
 

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "files/EditorForm.h"
+#include "files/TitleQString.h"
 
 namespace quenfold {
 
@@ -42,6 +43,23 @@ QString EditorText(const QPlainTextEdit& editor) {
     return text;
 }
 
+TitleList EditorTitles(const QPlainTextEdit& editor) {
+    // The raw text holds the document's lines separated by U+2029, in one piece; a title's
+    // own U+2029 is held as a stand-in, so every U+2029 here ends a line.
+    const QString raw = editor.document()->toRawText();
+    TitleList titles;
+    QString title;
+    for (qsizetype from = 0; from < raw.size();) {
+        qsizetype end = raw.indexOf(QChar::ParagraphSeparator, from);
+        if (end < 0) end = raw.size();
+        title.resize(0);
+        AppendFromEditorForm(title, QStringView(raw).mid(from, end - from));
+        titles.push_back(TitleFromQString(title));
+        from = end + 1;
+    }
+    return titles;
+}
+
 void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText) {
     const QString held = ToEditorForm(crlfText);
     if (HoldsText(*editor.document(), held)) return;
@@ -51,14 +69,41 @@ void ReplaceEditorText(QPlainTextEdit& editor, const QString& crlfText) {
 }
 
 void AppendEditorLine(QPlainTextEdit& editor, const QString& title) {
+    EditorLineBatch line;
+    line.Add(title);
+    line.AppendTo(editor);
+}
+
+void EditorLineBatch::Add(QStringView title) {
+    if (size_ > 0) held_ += u'\n';
+    if (title.isEmpty() && firstEmptyEnd_ < 0) firstEmptyEnd_ = held_.size();
+    held_ += ToEditorForm(title.toString());
+    ++size_;
+}
+
+void EditorLineBatch::AppendTo(QPlainTextEdit& editor) {
+    if (size_ == 0) return;
     const QTextDocument& document = *editor.document();
     const bool endsWithBreak = document.lastBlock().length() == 1;  // the last line is empty
     QTextCursor cursor(editor.document());
     cursor.movePosition(QTextCursor::End);
+    // Appended one by one after a final break, each title comes with the break after it,
+    // which leaves a final break for the next. After a last line that is not empty, each
+    // title comes with a break before it, until an empty title leaves an empty last line:
+    // from there on titles take the break after them. So the text is the titles with a
+    // break after each, but there: a break in front instead, and none after the first
+    // empty title (or after the last title, when none is empty).
+    held_ += u'\n';
+    if (!endsWithBreak) {
+        held_.remove(firstEmptyEnd_ >= 0 ? firstEmptyEnd_ : held_.size() - 1, 1);
+        held_.prepend(u'\n');
+    }
     // One insertion is one edit of the document, so one change notification; a line
     // break is a new block. A caret standing at the end moves along with the insertion.
-    const QString held = ToEditorForm(title);
-    cursor.insertText(endsWithBreak ? held + u'\n' : u'\n' + held);
+    cursor.insertText(held_);
+    held_.resize(0);  // keeps its capacity for the next batch
+    size_ = 0;
+    firstEmptyEnd_ = -1;
     // Setting the caret also scrolls it into view, which costs about as much as the
     // insertion on a long document, so it is done only when the caret stood elsewhere.
     if (editor.textCursor().position() != cursor.position() || editor.textCursor().hasSelection()) {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "similarity/Title.h"
+
 class QPlainTextEdit;
 
 // The editor text of a multi-line editor: its lines joined by CR LF. A line of the text is
@@ -26,6 +28,10 @@ inline constexpr qsizetype kEditorLineLimit = 1'000'000;
 
 // Returns the editor's lines joined by CR LF; an empty editor gives the empty text.
 QString EditorText(const QPlainTextEdit& editor);
+
+// Returns the editor's titles: its lines, the last one only when it is not empty, which is
+// what the line splitting rule reads from EditorText (no titles for an empty editor).
+TitleList EditorTitles(const QPlainTextEdit& editor);
 
 // Replaces the editor's whole text with crlfText (CR LF, a lone CR and a lone LF each end
 // a line) in one step: one change notification, the caret at position 0. Does nothing,
@@ -53,6 +59,26 @@ void InsertEditorLines(QPlainTextEdit& editor, const std::vector<std::pair<qsize
 // as it stands, ascending). One edit, one change notification. Precondition: every numbered
 // line is followed by a line break.
 void RemoveEditorLines(QPlainTextEdit& editor, const std::vector<qsizetype>& lines);
+
+// Titles waiting to be appended to an editor as lines, all in one edit. The editor ends up
+// with the text and the caret that AppendEditorLine for each title in turn would give it,
+// but reports one change, lays out and scrolls once, and keeps one undo step for them all.
+class EditorLineBatch {
+public:
+    // Adds a title after those already waiting. Title must hold no line break.
+    void Add(QStringView title);
+    // Returns the number of titles waiting.
+    qsizetype Size() const { return size_; }
+    // Appends the waiting titles to the editor as AppendEditorLine appends one (the caret
+    // ends after the inserted text) in one edit, and empties the batch. Does nothing, and
+    // notifies nothing, when no title is waiting.
+    void AppendTo(QPlainTextEdit& editor);
+
+private:
+    QString held_;  // the titles in the editors' form, separated by LF
+    qsizetype size_ = 0;
+    qsizetype firstEmptyEnd_ = -1;  // where in held_ the first empty title ends, if any
+};
 
 // Returns the selected text, its lines joined by LF (what a copy puts on the clipboard).
 QString SelectedEditorText(const QPlainTextEdit& editor);

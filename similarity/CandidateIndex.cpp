@@ -41,45 +41,28 @@ void SmallestRanks(TitleView title, const std::vector<std::uint16_t>& rank, std:
 
 }  // namespace
 
-CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength) {
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits) {
     WorkTeam alone(1);
-    Build(titles, kmaxByLength, alone);
+    Build(titles, limits, alone);
 }
 
-CandidateIndex::CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength,
-                               WorkTeam& team) {
-    Build(titles, kmaxByLength, team);
+CandidateIndex::CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
+    Build(titles, limits, team);
 }
 
-void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team) {
+void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
     const std::size_t n = titles.size();
-    const std::vector<std::int32_t>& limits = kmaxByLength;
     const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
 
-    // How often each unit occurs in the list, then each unit's rank, rarest first.
-    const auto signatures = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    std::vector<std::vector<std::uint32_t>> memberCounts(team.size());  // one per thread
-    const std::size_t countTasks = team.TaskCount(n, 1024);
-    team.ForEachTask(countTasks, [&](unsigned member, std::size_t task) {
-        std::vector<std::uint32_t>& counts = memberCounts[member];
-        if (counts.empty()) counts.assign(kUnits, 0);
-        for (std::size_t k = n * task / countTasks; k < n * (task + 1) / countTasks; ++k) {
-            signatures[k] = titles.Sketch(k).signature;
-            for (const char16_t unit : titles[k]) ++counts[unit];
-        }
-    });
+    // Each unit's rank, rarest first.
     // Only units that occur get a rank; no title holds the others. From here on units are
     // known by their ranks, 0 .. ranks - 1, which keeps every table by unit as small as the
     // set of units the list uses.
     std::vector<std::uint64_t> keys;
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
-        std::uint64_t occurrences = 0;
-        for (const std::vector<std::uint32_t>& counts : memberCounts) {
-            if (!counts.empty()) occurrences += counts[unit];
-        }
-        if (occurrences != 0) keys.push_back((occurrences << 16) | unit);
+        const std::uint64_t occurrences = titles.UnitOccurrences()[unit];
+        if (occurrences != 0) keys.push_back((std::min<std::uint64_t>(occurrences, UINT64_MAX >> 16) << 16) | unit);
     }
-    memberCounts = {};
     std::sort(keys.begin(), keys.end());
     const std::size_t ranks = keys.size();
     std::vector<std::uint16_t> rank(kUnits, 0);
@@ -89,13 +72,20 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     // out grouped by length with titles descending within a length. Everything built per
     // title is laid out in this order, so that threads taking consecutive ranges of it write
     // to memory of their own.
-    std::vector<std::uint32_t> byLength(static_cast<std::size_t>(titles.MaxLength()) + 2, 0);
-    for (std::size_t k = 0; k < n; ++k) ++byLength[static_cast<std::size_t>(titles.Length(k)) + 1];
+    // A counting sort by the rank of the length among the lengths met, so that its table
+    // stays as small as the set of lengths however long the longest title is.
+    const std::vector<std::int32_t>& lengths = titles.Lengths();
+    const auto lengthRank = [&](std::size_t k) {
+        return static_cast<std::size_t>(std::lower_bound(lengths.begin(), lengths.end(), titles.Length(k)) -
+                                        lengths.begin());
+    };
+    std::vector<std::uint32_t> byLength(lengths.size() + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) ++byLength[lengthRank(k) + 1];
     std::partial_sum(byLength.begin(), byLength.end(), byLength.begin());
     std::vector<std::uint32_t> titlesByLength(n);
     order_.resize(n);
     for (std::size_t k = n; k-- > 0;) {
-        const std::uint32_t r = byLength[static_cast<std::size_t>(titles.Length(k))]++;
+        const std::uint32_t r = byLength[lengthRank(k)]++;
         titlesByLength[r] = static_cast<std::uint32_t>(k);
         order_[k] = r;
     }
@@ -103,7 +93,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     unfilteredFlag_.assign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const std::int32_t length = titles.Length(k);
-        const std::int32_t kmax = limits[static_cast<std::size_t>(length)];
+        const std::int32_t kmax = limits(length);
         if (kmax >= 0 && (kmax >= length || length > 0xFFFF)) {
             unfilteredFlag_[k] = 1;
             unfiltered_.push_back(static_cast<std::uint32_t>(k));
@@ -118,7 +108,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
     for (std::size_t r = 0; r < n; ++r) {
         prefixBegin_[r] = static_cast<std::uint32_t>(room);
         const std::uint32_t k = titlesByLength[r];
-        const std::int32_t kmax = limits[static_cast<std::size_t>(titles.Length(k))];
+        const std::int32_t kmax = limits(titles.Length(k));
         if (kmax >= 0 && unfilteredFlag_[k] == 0) room += static_cast<std::uint64_t>(kmax) + 1;
         // Postings are numbered in 32 bits; a list beyond that is left unindexed.
         if (room >= UINT32_MAX) {
@@ -257,7 +247,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const std::vector<std::in
                 }
                 const std::uint32_t at = part.postings[unit.rank]++;
                 postingTitles_[at] = k;
-                postingSignatures_[at] = signatures[k];
+                postingSignatures_[at] = titles.Sketch(k).signature;
                 postingPositions_[at] = static_cast<std::uint8_t>(std::min<std::uint16_t>(unit.position, 255));
             }
         }

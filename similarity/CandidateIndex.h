@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "similarity/DistanceLimit.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/TitleSignature.h"
 #include "similarity/WorkTeam.h"
@@ -54,11 +55,11 @@ public:
         std::uint16_t position;
     };
 
-    // Builds the index, on the calling thread or shared among a team. kmaxByLength[M] is
-    // MaxDistanceReaching(threshold, M) for M = 0 .. titles.MaxLength(). Lists whose units
-    // cannot be numbered in 32 bits get an index that narrows nothing (every title unfiltered).
-    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength);
-    CandidateIndex(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team);
+    // Builds the index, on the calling thread or shared among a team. `limits` holds the
+    // distance limits of the threshold for the titles' lengths. Lists whose units cannot be
+    // numbered in 32 bits get an index that narrows nothing (every title unfiltered).
+    CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits);
+    CandidateIndex(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
 
     // Returns the units title k is indexed under, in token order (empty when unfiltered).
     std::span<const PrefixUnit> UnitsOf(std::size_t k) const {
@@ -93,7 +94,7 @@ public:
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
 
 private:
-    void Build(const FoldedTitles& titles, const std::vector<std::int32_t>& kmaxByLength, WorkTeam& team);
+    void Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
 
     // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
     std::unique_ptr<PrefixUnit[]> prefixUnits_;
@@ -114,16 +115,17 @@ private:
 class CandidateWalker {
 public:
     // Prepares for a list of `titles` titles.
-    explicit CandidateWalker(std::size_t titles) : seen_(titles, 0) {}
+    explicit CandidateWalker(std::size_t titles) : titles_(titles) {}
 
     // Finds the postings a walk for title i (of length `length`) visits and returns about how
     // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
-    // titles passed to Prepare never decrease; kmaxByLength is the one the index was built with.
-    std::size_t Prepare(const CandidateIndex& index, const std::vector<std::int32_t>& kmaxByLength, std::size_t i,
+    // titles passed to Prepare never decrease; `limits` are those the index was built with.
+    std::size_t Prepare(const CandidateIndex& index, const DistanceLimitTable& limits, std::size_t i,
                         std::int32_t length) {
         ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
-        const auto kmaxOf = [&](std::int32_t m) { return kmaxByLength[static_cast<std::size_t>(m)]; };
+        if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
+        const DistanceLimitTable& kmaxOf = limits;
         const std::int32_t shortest = length - kmaxOf(length);
         std::size_t postings = 0;
         for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
@@ -187,6 +189,7 @@ private:
         std::int32_t lastPosition;
         std::int32_t kmax;  // the distance limit of every pair in the range
     };
+    std::size_t titles_;
     std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
     std::vector<Range> ranges_;
     std::size_t unfilteredCursor_ = 0;

@@ -1,5 +1,6 @@
 #include "similarity/DistanceLimit.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "similarity/ExactRatio.h"
@@ -9,6 +10,10 @@ namespace quenfold {
 namespace {
 
 constexpr std::int32_t kUnknown = -2;
+
+// Lengths below this are looked up in a plain array; a pass meets few longer ones, each
+// compared at a cost that dwarfs a search.
+constexpr std::int32_t kDenseLengths = 1 << 16;
 
 bool Reaches(std::int32_t d, std::int32_t maxLen, const Threshold& threshold) {
     const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen);
@@ -33,6 +38,27 @@ std::int32_t MaxDistanceReaching(const Threshold& threshold, std::int32_t maxLen
     return low;
 }
 
+DistanceLimitTable::DistanceLimitTable(const Threshold& threshold, std::span<const std::int32_t> lengths) {
+    std::int32_t denseEnd = 0;
+    for (const std::int32_t length : lengths) {
+        if (length < kDenseLengths) denseEnd = length + 1;
+    }
+    dense_.assign(static_cast<std::size_t>(denseEnd), kUnknown);
+    for (const std::int32_t length : lengths) {
+        const std::int32_t limit = MaxDistanceReaching(threshold, length);
+        if (length < denseEnd) {
+            dense_[static_cast<std::size_t>(length)] = limit;
+        } else {
+            far_.emplace_back(length, limit);
+        }
+    }
+}
+
+std::int32_t DistanceLimitTable::Far(std::int32_t maxLen) const {
+    const auto found = std::lower_bound(far_.begin(), far_.end(), std::pair{maxLen, INT32_MIN});
+    return found != far_.end() && found->first == maxLen ? found->second : kUnknown;
+}
+
 bool DistanceLimits::Same(const Threshold& threshold) const {
     if (threshold.has_value() != threshold_.has_value()) return false;
     return !threshold.has_value() ||
@@ -44,6 +70,15 @@ std::int32_t DistanceLimits::Get(const Threshold& threshold, std::int32_t maxLen
         threshold_ = threshold;
         valid_ = true;
         limits_.assign(limits_.size(), kUnknown);
+        far_.clear();
+    }
+    if (maxLen >= kDenseLengths) {
+        for (const auto& [length, limit] : far_) {
+            if (length == maxLen) return limit;
+        }
+        const std::int32_t limit = MaxDistanceReaching(threshold, maxLen);
+        far_.emplace_back(maxLen, limit);
+        return limit;
     }
     const auto index = static_cast<std::size_t>(maxLen);
     if (index >= limits_.size()) limits_.resize(index + 1, kUnknown);

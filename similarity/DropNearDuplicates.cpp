@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <optional>
 
 #include "similarity/CachedScorer.h"
-#include "similarity/CandidateIndex.h"
+#include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
@@ -46,10 +47,12 @@ TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& t
 
 namespace {
 
-// Lists from this size on may use the candidate index.
+// Lists from this size on may use the candidate filters.
 constexpr std::size_t kIndexMinTitles = 2048;
-// Turns in a row that must start with the same threshold before an index is built for it.
+// Turns in a row that must start with the same threshold before filters are built for it.
 constexpr int kStableTurnsBeforeIndex = 8;
+// Turns with the filters after which the window index is weighed.
+constexpr std::size_t kTurnsBeforeWindows = 256;
 
 bool SameThreshold(const Threshold& a, const Threshold& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -63,115 +66,171 @@ bool SameThreshold(const Threshold& a, const Threshold& b) {
 // comparison decides it through its own distance limit, and the scorer may stop as soon as
 // the distance is known to be past it.
 //
-// On long lists, once turns keep starting with the same threshold, a candidate index is
-// built for it. The first comparison of every turn is always made and reads the threshold
-// in force; when it is the index's, the turn compares only the candidates the index leaves
-// (in the same order, from the end), asking the source before each, and skips the pairs the
-// index proves below that threshold without asking. A read that answers another threshold
+// On long lists, once turns keep starting with the same threshold, candidate filters are
+// built for it (CandidateFilters: the length scan and the indexes). The first comparison of
+// every turn is always made and reads the threshold in force; when it is the filters', the
+// turn compares only the candidates they leave (in the same order, from the end), asking the
+// source before each, and skips the pairs they prove below that threshold without asking. A read that answers another threshold
 // ends the skipping: from that candidate on the turn compares every title, as the
 // definition does. So a threshold that changes between turns (the window's editor changes
 // only while the sink lets events run) gives exactly the definition's result.
 TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                              const KeptTitleSink& sink, const RemovalObserver& observer) {
     const FoldedTitles folded(titles);
-    // The titles still present, as indices into `titles`, in list order.
+    // The titles still present, as indices into `titles`, in list order, and some removed
+    // ones: a title removed in a turn stays in `present`, flagged in `removed`, until such
+    // titles make up a quarter of those after the current turn. Erasing them after every
+    // turn that removes one would move the rest of the list each time.
     std::vector<std::uint32_t> present(titles.size());
     std::iota(present.begin(), present.end(), 0u);
     std::vector<char> removed(titles.size(), 0);
+    std::size_t staleAfterTurn = 0;  // removed titles still in `present` after position i
     CachedScorer scorer;
     ScorerWorkspace workspace;
     DistanceLimits limits;
 
-    std::optional<CandidateIndex> index;
-    std::optional<CandidateWalker> walker;
+    WorkTeam alone(1);
+    std::optional<CandidateFilters> filters;
+    std::optional<CandidateFinder> finder;
     Threshold indexThreshold;
-    std::vector<std::int32_t> indexLimits;
+    DistanceLimitTable indexLimits;
+    std::size_t turnsWithFilters = 0;
+    std::size_t removedSinceDrop = 0;
     Threshold lastTurnStart;
     int stableTurns = 0;
     std::vector<std::uint32_t> candidates;
+    constexpr std::size_t kBatch = 32;
+    std::vector<LaterComparison> batch;
+    std::vector<std::uint32_t> batchTitles;
+    std::vector<Threshold> batchThresholds;  // kept only for the observer
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
-        scorer.Reset(titles[kept]);
-        bool anyRemoved = false;
-        // Compares title `kept` with the later title at position k under threshold t.
-        const auto compare = [&](std::size_t k, const Threshold& t) {
-            const std::uint32_t later = present[k];
-            const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
-            const std::int32_t kmax = limits.Get(t, maxLen);
-            const std::int32_t d = scorer.BoundedDistance(folded[later], folded.Sketch(later), kmax, workspace);
-            if (d <= kmax) {
-                removed[later] = 1;
-                anyRemoved = true;
-                if (observer) {
-                    const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen);
-                    observer(Removal{later, kept, ScoreFromRatio(ratio)}, t);
+        if (removed[kept] != 0) {
+            --staleAfterTurn;
+            continue;
+        }
+        // The scorer is prepared for `kept` at the first pair that its lengths do not settle.
+        bool prepared = false;
+        // Compares the queued later titles with title `kept`. Nothing in a turn reads the
+        // marks it sets, so they may wait for a batch.
+        const auto flush = [&] {
+            if (batch.empty()) return;
+            scorer.BoundedDistances(batch, workspace);
+            for (std::size_t b = 0; b < batch.size(); ++b) {
+                if (batch[b].distance <= batch[b].kmax) {
+                    const std::uint32_t later = batchTitles[b];
+                    removed[later] = 1;
+                    ++staleAfterTurn;
+                    ++removedSinceDrop;
+                    if (observer) {
+                        const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
+                        const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(batch[b].distance, maxLen);
+                        observer(Removal{later, kept, ScoreFromRatio(ratio)}, batchThresholds[b]);
+                    }
                 }
             }
+            batch.clear();
+            batchTitles.clear();
+            batchThresholds.clear();
         };
-        // Compares every title from position k down to i + 1, asking before each; the first
-        // comparison uses `first`, already read.
+        // Compares title `kept` with the later title `later` under threshold t.
+        const auto compare = [&](std::uint32_t later, const Threshold& t) {
+            const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
+            const std::int32_t kmax = limits.Get(t, maxLen);
+            // Every edit changes the length by one at most, so the distance is at least the
+            // difference of the lengths.
+            if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
+            if (!prepared) {
+                scorer.Reset(titles[kept]);
+                prepared = true;
+            }
+            if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;
+            batch.push_back({folded[later], &folded.Sketch(later), kmax, 0});
+            batchTitles.push_back(later);
+            if (observer) batchThresholds.push_back(t);
+            if (batch.size() == kBatch) flush();
+        };
+        // Compares every title still present below position k down to i + 1, asking before each.
+        const auto scanBelow = [&](std::size_t k) {
+            while (k-- > i + 1) {
+                if (removed[present[k]] == 0) compare(present[k], threshold());
+            }
+        };
+        // Compares the title at position k (still present) under `first`, already read, then
+        // every title below it.
         const auto scanFrom = [&](std::size_t k, Threshold first) {
-            compare(k, first);
-            while (k-- > i + 1) compare(k, threshold());
+            compare(present[k], first);
+            scanBelow(k);
         };
 
         if (present.size() > i + 1) {
             const std::size_t last = present.size() - 1;
             const Threshold t = threshold();
-            compare(last, t);
+            compare(present[last], t);
 
             if (titles.size() >= kIndexMinTitles && t.has_value()) {
                 stableTurns = SameThreshold(t, lastTurnStart) ? stableTurns + 1 : 1;
-                const bool current = index && SameThreshold(t, indexThreshold);
+                const bool current = filters && SameThreshold(t, indexThreshold);
                 if (!current && stableTurns >= kStableTurnsBeforeIndex && last - i >= kIndexMinTitles) {
+                    filters.reset();  // before the limits it reads
                     indexThreshold = t;
-                    indexLimits.clear();
-                    for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
-                        indexLimits.push_back(MaxDistanceReaching(t, m));
-                    }
-                    index.emplace(folded, indexLimits);
-                    walker.emplace(titles.size());
+                    indexLimits = DistanceLimitTable(t, folded.Lengths());
+                    filters.emplace(folded, indexLimits, CandidateSearch::Automatic, alone);
+                    finder.emplace(titles.size());
+                    turnsWithFilters = 0;
                 }
             }
             lastTurnStart = t;
 
-            bool narrowed = false;
-            if (last > i + 1 && index && SameThreshold(t, indexThreshold)) {
-                const std::size_t visits = walker->Prepare(*index, indexLimits, kept, folded.Length(kept));
-                narrowed = visits != SIZE_MAX && visits < last - i - 1;
-                if (narrowed) {
-                    candidates.clear();
-                    walker->Walk(*index, kept, folded.Sketch(kept).signature, [&](std::uint32_t later) {
-                        if (later < present[last] && removed[later] == 0) candidates.push_back(later);
-                    });
-                    std::sort(candidates.begin(), candidates.end(), std::greater<>());
-                    for (const std::uint32_t later : candidates) {
+            const bool narrowed = last > i + 1 && filters && SameThreshold(t, indexThreshold);
+            if (narrowed) {
+                if (++turnsWithFilters == kTurnsBeforeWindows) filters->WeighWindows(finder->Scans(), alone);
+                candidates.clear();
+                finder->Find(*filters, kept, [&](std::uint32_t later) {
+                    if (later < present[last] && removed[later] == 0) candidates.push_back(later);
+                });
+                std::sort(candidates.begin(), candidates.end(), std::greater<>());
+                for (const std::uint32_t later : candidates) {
+                    const Threshold next = threshold();
+                    if (!SameThreshold(next, indexThreshold)) {
+                        // Only here does the turn need the candidate's position.
                         const auto k = static_cast<std::size_t>(
                             std::lower_bound(present.begin(), present.end(), later) - present.begin());
-                        const Threshold next = threshold();
-                        if (!SameThreshold(next, indexThreshold)) {
-                            scanFrom(k, next);
-                            break;
-                        }
-                        compare(k, next);
+                        scanFrom(k, next);
+                        break;
                     }
+                    compare(later, next);
                 }
             }
-            if (!narrowed && last > i + 1) scanFrom(last - 1, threshold());
+            if (!narrowed) scanBelow(last);
+            flush();
         }
 
-        if (anyRemoved) {
+        // The last entry is always a title still present, so the next turn starts there.
+        while (present.size() > i + 1 && removed[present.back()] != 0) {
+            present.pop_back();
+            --staleAfterTurn;
+        }
+        if (staleAfterTurn > 0 && staleAfterTurn * 4 >= present.size() - i - 1) {
             present.erase(std::remove_if(present.begin() + static_cast<std::ptrdiff_t>(i) + 1, present.end(),
                                          [&](std::uint32_t k) { return removed[k] != 0; }),
                           present.end());
+            staleAfterTurn = 0;
+        }
+        // The filters' scans drop the removed titles now and then, so that turns stop reading them.
+        if (filters && removedSinceDrop * 8 > filters->Held()) {
+            filters->Drop(kept + std::size_t{1}, [&](std::uint32_t k) { return removed[k] != 0; });
+            removedSinceDrop = 0;
         }
         if (sink) sink(titles[kept]);
     }
 
     TitleList result;
-    result.reserve(present.size());
-    for (const std::uint32_t k : present) result.push_back(std::move(titles[k]));
+    result.reserve(present.size() - staleAfterTurn);
+    for (const std::uint32_t k : present) {
+        if (removed[k] == 0) result.push_back(std::move(titles[k]));
+    }
     return result;
 }
 

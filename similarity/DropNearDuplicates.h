@@ -14,8 +14,8 @@ using ThresholdSource = std::function<Threshold()>;
 // Receives each kept title, in list order, right after its last comparison.
 using KeptTitleSink = std::function<void(const Title&)>;
 
-// Hears of each removal as it is made: which title went, the kept title whose turn removed
-// it, its score, and the threshold the score reached (the one read for that comparison).
+// Hears of each removal: which title went, the kept title whose turn removed it, its score,
+// and the threshold the score reached (the one read for that comparison).
 using RemovalObserver = std::function<void(const Removal& removal, const Threshold& threshold)>;
 
 // Returns the kept titles of the list: walking from first to last, each title still present
@@ -27,7 +27,8 @@ using RemovalObserver = std::function<void(const Removal& removal, const Thresho
 // between turns, as the window's does, still gives exactly the defined result). Throws
 // std::bad_alloc when out of memory; whatever the source, the sink or the observer throws goes
 // through unchanged. The observer may be empty; when given, it hears of every removal in the
-// order the removals are made, before the next comparison.
+// order of the comparisons that made them, each before its turn's kept title reaches the
+// sink (the fast pass may hear of a turn's removals a batch of comparisons late).
 TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                              const KeptTitleSink& sink, const RemovalObserver& observer = {});
 

@@ -10,8 +10,9 @@
 #include <optional>
 
 #include "similarity/CachedScorer.h"
-#include "similarity/CandidateIndex.h"
+#include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
+#include "similarity/DistinctTitles.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/WorkTeam.h"
@@ -47,89 +48,92 @@ struct Hit {
 // except `removed`, which the settling thread marks during a block.
 struct PassState {
     const FoldedTitles& folded;
-    std::vector<std::int32_t> kmaxByLength;
-    std::optional<CandidateIndex> index;
+    DistanceLimitTable limits;
     CandidateSearch search;
     RemovedMarks removed;
-    std::vector<std::uint32_t> present;  // ascending; may still hold titles removed lately
+    std::optional<CandidateFilters> filters = std::nullopt;  // all but ScanOnly
+    std::vector<std::uint32_t> present = {};  // ScanOnly: ascending; may still hold titles removed lately
 };
 
 // One thread's comparisons and scratch memory.
 class alignas(64) Worker {
 public:
-    explicit Worker(std::size_t titles) : walker_(titles) {}
+    explicit Worker(std::size_t titles) : finder_(titles) {}
 
     // Fills `hits` with the titles after i, present in the state, that title i reaches.
-    void Turn(const PassState& state, const TitleList& titles, std::size_t i, std::vector<Hit>& hits) {
+    void Turn(const PassState& state, std::size_t i, std::vector<Hit>& hits) {
         hits.clear();
         // Many turns compare with no title at all: the scorer is set up at the first.
         bool scorerReady = false;
         const std::int32_t length = state.folded.Length(i);
-        const auto consider = [&](std::uint32_t later) {
+        const auto compare = [&](std::uint32_t later) {
             if (IsRemoved(state.removed, later)) return;
             if (!scorerReady) {
-                scorer_.Reset(titles[i]);
+                scorer_.Reset(state.folded[i]);
                 scorerReady = true;
             }
             ++comparisons;
-            const std::int32_t kmax = state.kmaxByLength[std::max(length, state.folded.Length(later))];
-            const std::int32_t d =
-                scorer_.BoundedDistance(state.folded[later], state.folded.Sketch(later), kmax, workspace_);
-            if (d <= kmax) hits.push_back({later, d});
+            const std::int32_t kmax = state.limits(std::max(length, state.folded.Length(later)));
+            if (scorer_.ClearlyBeyond(state.folded[later], state.folded.Sketch(later), kmax)) return;
+            batch_.push_back({state.folded[later], &state.folded.Sketch(later), kmax, 0});
+            laters_.push_back(later);
+            if (batch_.size() == kBatch) Compare(hits);
         };
-
-        const auto scanFrom = static_cast<std::size_t>(
-            std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i)) -
-            state.present.begin());
-        const std::size_t scanCount = state.present.size() - scanFrom;
-        bool useIndex = false;
-        if (state.index && state.search != CandidateSearch::ScanOnly) {
-            const std::size_t visits = walker_.Prepare(*state.index, state.kmaxByLength, i, length);
-            useIndex = visits != SIZE_MAX &&
-                       (state.search == CandidateSearch::IndexWherePossible || visits < scanCount);
-        }
-        if (useIndex) {
-            walker_.Walk(*state.index, i, state.folded.Sketch(i).signature, consider);
+        if (state.filters) {
+            finder_.Find(*state.filters, i, compare);
         } else {
-            for (std::size_t p = scanFrom; p < state.present.size(); ++p) consider(state.present[p]);
+            const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
+            for (auto later = from; later != state.present.end(); ++later) compare(*later);
         }
+        Compare(hits);
     }
+
+    // Returns what this thread's turns that took the length scan cost.
+    const ScanRecord& Scans() const { return finder_.Scans(); }
 
     std::uint64_t comparisons = 0;
     std::exception_ptr failure;
 
 private:
+    // Candidates are compared a batch at a time, so that short kept titles compare several
+    // at once; the hits keep the candidates' order.
+    static constexpr std::size_t kBatch = 32;
+
+    void Compare(std::vector<Hit>& hits) {
+        scorer_.BoundedDistances(batch_, workspace_);
+        for (std::size_t k = 0; k < batch_.size(); ++k) {
+            if (batch_[k].distance <= batch_[k].kmax) hits.push_back({laters_[k], batch_[k].distance});
+        }
+        batch_.clear();
+        laters_.clear();
+    }
+
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
-    CandidateWalker walker_;
+    CandidateFinder finder_;
+    std::vector<LaterComparison> batch_;
+    std::vector<std::uint32_t> laters_;
 };
 
 double ScoreOf(std::int32_t d, std::int32_t maxLen) {
     return ScoreFromRatio(maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen));
 }
 
-}  // namespace
-
-PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options) {
-    const std::size_t n = titles.size();
-    // Short lists run on the calling thread alone: handing out their turns would cost more
-    // than the turns themselves.
-    constexpr std::size_t kMinTitlesForThreads = 4096;
-    const unsigned threads = n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads);
-    // One team for the whole pass: its helpers stay on their cores from one step to the next.
-    WorkTeam team(threads);
-    const FoldedTitles folded(titles, team);
-    PassState state{folded, {}, std::nullopt, options.search, RemovedMarks(n), {}};
-    for (std::int32_t m = 0; m <= folded.MaxLength(); ++m) {
-        state.kmaxByLength.push_back(MaxDistanceReaching(threshold, m));
-    }
-
-    state.present.resize(n);
-    std::iota(state.present.begin(), state.present.end(), 0u);
+// Returns the pass over the folded titles, run by the team.
+PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const PassOptions& options, WorkTeam& team) {
+    const std::size_t n = folded.size();
+    const unsigned threads = team.size();
+    PassState state{.folded = folded,
+                    .limits = DistanceLimitTable(threshold, folded.Lengths()),
+                    .search = options.search,
+                    .removed = RemovedMarks(n)};
 
     PassResult result;
-    if (threshold.has_value() && options.search != CandidateSearch::ScanOnly && n > 1) {
-        state.index.emplace(folded, state.kmaxByLength, team);
+    if (options.search == CandidateSearch::ScanOnly) {
+        state.present.resize(n);
+        std::iota(state.present.begin(), state.present.end(), 0u);
+    } else {
+        state.filters.emplace(folded, state.limits, options.search, team);
     }
     std::vector<Worker> workers;
     workers.reserve(threads);
@@ -201,7 +205,7 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
                 // try once their turns are done, so that they rarely read what it writes.
                 const bool next = settledUpTo.load() == first;
                 for (std::size_t i = first; i < last; ++i) {
-                    if (!IsRemoved(state.removed, i)) worker.Turn(state, titles, i, hits[i - blockBegin]);
+                    if (!IsRemoved(state.removed, i)) worker.Turn(state, i, hits[i - blockBegin]);
                     done[i - blockBegin].store(1);
                     if (next) trySettle();
                 }
@@ -225,7 +229,10 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     // turns are settled as they finish, so a block's size barely changes the work done.
     const std::size_t blockSize = std::size_t{2048} * threads;
     while (blockBegin < n) {
-        blockEnd = std::min(n, blockBegin + blockSize);
+        // A short first block, after which the window index is weighed: a sixteenth of the
+        // list, so that lists of a few hundred long titles are weighed too.
+        const std::size_t firstBlock = std::clamp<std::size_t>(n / 16, 16, blockSize / 8);
+        blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? firstBlock : blockSize));
         const std::size_t size = blockEnd - blockBegin;
         if (hits.size() < size) hits.resize(size);
         if (doneSize < size) {
@@ -241,9 +248,26 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
         settleReady();  // what is left once every turn of the block is done
         blockBegin = blockEnd;
 
+        if (state.filters && blockBegin < n) {
+            // The window index pays where the scan leaves many titles, which the first turns tell.
+            ScanRecord scans;
+            for (const Worker& worker : workers) {
+                scans.turns += worker.Scans().turns;
+                scans.cost += worker.Scans().cost;
+                scans.length += worker.Scans().length;
+            }
+            state.filters->WeighWindows(scans, team);
+        }
+
         const std::size_t removed = settledCount.load(std::memory_order_relaxed) - result.kept.size();
-        if ((removed - removedAtCompaction) * 8 > state.present.size()) {
-            std::erase_if(state.present, [&](std::uint32_t k) { return IsRemoved(state.removed, k) || k < blockBegin; });
+        const std::size_t held = state.filters ? state.filters->Held() : state.present.size();
+        if ((removed - removedAtCompaction) * 8 > held) {
+            const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };
+            if (state.filters) {
+                state.filters->Drop(blockBegin, isRemoved);
+            } else {
+                std::erase_if(state.present, [&](std::uint32_t k) { return isRemoved(k) || k < blockBegin; });
+            }
             removedAtCompaction = removed;
         }
     }
@@ -252,6 +276,53 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     for (const Worker& worker : workers) result.comparisons += worker.comparisons;
     std::sort(result.removals.begin(), result.removals.end(),
               [](const Removal& a, const Removal& b) { return a.removed < b.removed; });
+    return result;
+}
+
+}  // namespace
+
+PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options) {
+    const std::size_t n = titles.size();
+    // Short lists run on the calling thread alone: handing out their turns would cost more
+    // than the turns themselves.
+    constexpr std::size_t kMinTitlesForThreads = 4096;
+    // One team for the whole pass: its helpers stay on their cores from one step to the next.
+    WorkTeam team(n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads));
+    const DistinctTitles distinct(titles, team);
+    if (!distinct.AnyRepeats()) return RunOnFolded(FoldedTitles(titles, team), threshold, options, team);
+
+    // The pass runs over the first title of each group of equal titles; the repeats are
+    // settled with their firsts afterwards (see DistinctTitles).
+    const std::vector<std::uint32_t>& firsts = distinct.Firsts();
+    PassOptions firstsOptions = options;
+    if (options.progress) {
+        firstsOptions.progress = [&](std::size_t settled, std::size_t total) {
+            options.progress(total == 0 ? n : settled * n / total, n);
+        };
+    }
+    const PassResult ofFirsts = RunOnFolded(FoldedTitles(titles, firsts, team), threshold, firstsOptions, team);
+
+    PassResult result;
+    result.comparisons = ofFirsts.comparisons;
+    std::vector<char> kept(firsts.size(), 0);
+    for (const std::size_t group : ofFirsts.kept) kept[group] = 1;
+    std::vector<const Removal*> removalOf;  // by group, for the removed ones
+    if (options.recordRemovals) {
+        removalOf.assign(firsts.size(), nullptr);
+        for (const Removal& removal : ofFirsts.removals) removalOf[removal.removed] = &removal;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t group = distinct.GroupOf(k);
+        const std::uint32_t first = firsts[group];
+        if (kept[group] != 0 && first == k) {
+            result.kept.push_back(k);
+        } else if (options.recordRemovals && kept[group] != 0) {
+            result.removals.push_back({k, first, ScoreFromRatio(1.0)});  // the same text scores 100
+        } else if (options.recordRemovals) {
+            const Removal& removal = *removalOf[group];
+            result.removals.push_back({k, firsts[removal.keptBy], removal.score});
+        }
+    }
     return result;
 }
 

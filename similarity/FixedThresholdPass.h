@@ -5,17 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "similarity/CandidateSearch.h"
 #include "similarity/Threshold.h"
 #include "similarity/Title.h"
 
 namespace quenfold {
-
-// How a pass finds the later titles a kept title must be compared with.
-enum class CandidateSearch {
-    Automatic,           // per turn, the candidate index or a scan, whichever visits fewer titles
-    ScanOnly,            // every later title still present
-    IndexWherePossible,  // the candidate index for every turn it can narrow
-};
 
 // Settings of a removal pass whose threshold does not change while it runs.
 struct PassOptions {
@@ -43,7 +37,7 @@ struct PassResult {
     std::vector<std::size_t> kept;  // indices of the kept titles in the input, ascending
     std::vector<Removal> removals;  // when recorded: one per removed title, ordered by `removed`
     // Pairs handed to the scorer (scored, or proven below the threshold by its filters); pairs
-    // the candidate index rules out are not counted. May differ between thread counts, since
+    // the candidate index or the length scan rule out are not counted. May differ between thread counts, since
     // threads also compute turns that an earlier title of the same block then removes.
     std::uint64_t comparisons = 0;
 };

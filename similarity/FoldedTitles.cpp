@@ -8,29 +8,66 @@ namespace quenfold {
 
 FoldedTitles::FoldedTitles(const TitleList& titles) : count_(titles.size()) {
     WorkTeam alone(1);
-    Fold(titles, alone);
+    Fold([&](std::size_t k) -> const Title& { return titles[k]; }, alone);
 }
 
-FoldedTitles::FoldedTitles(const TitleList& titles, WorkTeam& team) : count_(titles.size()) { Fold(titles, team); }
+FoldedTitles::FoldedTitles(const TitleList& titles, WorkTeam& team) : count_(titles.size()) {
+    Fold([&](std::size_t k) -> const Title& { return titles[k]; }, team);
+}
 
-void FoldedTitles::Fold(const TitleList& titles, WorkTeam& team) {
-    offsets_.reserve(titles.size() + 1);
+FoldedTitles::FoldedTitles(const TitleList& titles, const std::vector<std::uint32_t>& subset, WorkTeam& team)
+    : count_(subset.size()) {
+    Fold([&](std::size_t k) -> const Title& { return titles[subset[k]]; }, team);
+}
+
+template <typename TitleAt>
+void FoldedTitles::Fold(TitleAt titleAt, WorkTeam& team) {
+    offsets_.reserve(count_ + 1);
     offsets_.push_back(0);
-    for (const Title& title : titles) {
+    // The lengths met: short ones marked in a table, the few long ones listed.
+    constexpr std::size_t kMarked = 4096;
+    std::vector<char> marked(kMarked, 0);
+    for (std::size_t k = 0; k < count_; ++k) {
+        const Title& title = titleAt(k);
         offsets_.push_back(offsets_.back() + title.size());
         maxLength_ = std::max(maxLength_, static_cast<std::int32_t>(title.size()));
+        if (title.size() < kMarked) {
+            marked[title.size()] = 1;
+        } else {
+            lengths_.push_back(static_cast<std::int32_t>(title.size()));
+        }
     }
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+    std::vector<std::int32_t> shortLengths;
+    for (std::size_t length = 0; length < kMarked; ++length) {
+        if (marked[length] != 0) shortLengths.push_back(static_cast<std::int32_t>(length));
+    }
+    lengths_.insert(lengths_.begin(), shortLengths.begin(), shortLengths.end());
     units_ = std::make_unique_for_overwrite<char16_t[]>(offsets_.back());
-    sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(titles.size());
-    const std::size_t n = titles.size();
+    sketches_ = std::make_unique_for_overwrite<TitleSketch[]>(count_);
+    const std::size_t n = count_;
     const std::size_t tasks = team.TaskCount(n, 1024);
-    team.ForEachTask(tasks, [&](unsigned, std::size_t task) {
+    // Occurrences counted by each thread apart, the calling thread's into the total.
+    occurrences_.assign(0x10000, 0);
+    std::vector<std::vector<std::uint64_t>> memberCounts(team.size());
+    team.ForEachTask(tasks, [&](unsigned member, std::size_t task) {
+        std::vector<std::uint64_t>& counts = member == 0 ? occurrences_ : memberCounts[member];
+        if (counts.empty()) counts.assign(0x10000, 0);
         for (std::size_t k = n * task / tasks; k < n * (task + 1) / tasks; ++k) {
             char16_t* out = units_.get() + offsets_[k];
-            for (const char16_t unit : titles[k]) *out++ = FoldAsciiCase(unit);
+            for (const char16_t unit : titleAt(k)) {
+                const char16_t folded = FoldAsciiCase(unit);
+                *out++ = folded;
+                ++counts[folded];
+            }
             sketches_[k] = SketchOf((*this)[k]);
         }
     });
+    for (const std::vector<std::uint64_t>& counts : memberCounts) {
+        if (counts.empty()) continue;
+        for (std::size_t unit = 0; unit < 0x10000; ++unit) occurrences_[unit] += counts[unit];
+    }
 }
 
 }  // namespace quenfold

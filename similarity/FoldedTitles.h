@@ -20,6 +20,9 @@ public:
     explicit FoldedTitles(const TitleList& titles);
     FoldedTitles(const TitleList& titles, WorkTeam& team);
 
+    // Folds the titles of the subset (indices into the list), title k being titles[subset[k]].
+    FoldedTitles(const TitleList& titles, const std::vector<std::uint32_t>& subset, WorkTeam& team);
+
     // Returns the number of titles.
     std::size_t size() const { return count_; }
 
@@ -40,8 +43,15 @@ public:
     // Returns the length of the longest title (0 for an empty list).
     std::int32_t MaxLength() const { return maxLength_; }
 
+    // Returns the lengths the titles have, ascending, each once.
+    const std::vector<std::int32_t>& Lengths() const { return lengths_; }
+
+    // Returns how often each unit occurs in the folded titles, by unit (0x10000 entries).
+    const std::vector<std::uint64_t>& UnitOccurrences() const { return occurrences_; }
+
 private:
-    void Fold(const TitleList& titles, WorkTeam& team);
+    template <typename TitleAt>
+    void Fold(TitleAt titleAt, WorkTeam& team);
 
     // Written once by the threads that fold, so neither zeroed first nor grown.
     std::size_t count_ = 0;
@@ -49,6 +59,8 @@ private:
     std::vector<std::size_t> offsets_;
     std::unique_ptr<TitleSketch[]> sketches_;
     std::int32_t maxLength_ = 0;
+    std::vector<std::int32_t> lengths_;
+    std::vector<std::uint64_t> occurrences_;
 };
 
 }  // namespace quenfold

@@ -1,10 +1,11 @@
 #include "ui/KeptTitleAppender.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "files/EditorText.h"
 #include "files/TitleQString.h"
 
 namespace quenfold {
@@ -12,10 +13,17 @@ namespace quenfold {
 KeptTitleAppender::KeptTitleAppender(QPlainTextEdit& editor, std::vector<QWidget*> throttled)
     : editor_(editor), throttled_(std::move(throttled)) {
     SetUpdatesEnabled(false);
+    sinceEvents_.start();
     sinceFrame_.start();
 }
 
 KeptTitleAppender::~KeptTitleAppender() {
+    try {
+        waiting_.AppendTo(editor_);
+    } catch (...) {
+        // Only a pass that is failing already (out of memory) leaves titles waiting here;
+        // its own failure is the one reported.
+    }
     editor_.ensureCursorVisible();
     SetUpdatesEnabled(true);
 }
@@ -26,17 +34,40 @@ void KeptTitleAppender::SetUpdatesEnabled(bool enabled) {
 }
 
 void KeptTitleAppender::operator()(const Title& title) {
-    AppendEditorLine(editor_, TitleToQString(title));
-    const bool frameDue = sinceFrame_.elapsed() >= kFrameIntervalMs;
-    if (frameDue) {
-        // The append leaves the caret at the end without scrolling to it; the view
-        // follows the newest title once per frame, as often as anyone can see it.
-        editor_.ensureCursorVisible();
-        SetUpdatesEnabled(true);
-        sinceFrame_.restart();
+    if (kept_ < kTitlesOneByOne) {
+        ++kept_;
+        AppendEditorLine(editor_, TitleToQString(title));
+        ProcessEvents();
+        return;
     }
+    waiting_.Add(TitleQStringView(title));
+    if (sinceEvents_.elapsed() >= kEventIntervalMs) {
+        waiting_.AppendTo(editor_);
+        ProcessEvents();
+    }
+}
+
+void KeptTitleAppender::Finish() {
+    if (waiting_.Size() == 0) return;
+    waiting_.AppendTo(editor_);
+    ProcessEvents();
+}
+
+void KeptTitleAppender::ProcessEvents() {
+    if (sinceFrame_.elapsed() < frameIntervalMs_) {
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+        return;
+    }
+    // The append leaves the caret at the end without scrolling to it; the view follows
+    // the newest title once per frame.
+    sinceFrame_.restart();
+    editor_.ensureCursorVisible();
+    SetUpdatesEnabled(true);
     QCoreApplication::processEvents();
-    if (frameDue) SetUpdatesEnabled(false);
+    SetUpdatesEnabled(false);
+    frameIntervalMs_ = std::clamp(sinceFrame_.elapsed() * kFrameCostFactor, kFrameIntervalMs, kLongestFrameIntervalMs);
+    sinceEvents_.restart();
 }
 
 }  // namespace quenfold

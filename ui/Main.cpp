@@ -11,9 +11,7 @@
 
 #include "files/EditorText.h"
 #include "files/TitleFileOperations.h"
-#include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
-#include "similarity/Lines.h"
 #include "ui/DockLayout.h"
 #include "ui/ErrorPresentation.h"
 #include "ui/KeptTitleAppender.h"
@@ -192,7 +190,7 @@ void TMainFrm::Button1Click(QObject* sender) {
     button->setEnabled(false);
     {
         const ScopeExit enableAgain([button] { button->setEnabled(true); });
-        TitleList titles = SplitLines(TitleFromQString(EditorText(*mmo1)));
+        TitleList titles = EditorTitles(*mmo1);
         RemovalReview::Recording recording = review_->Record(titles);
         KeptTitleAppender appendKept(*mmo3, {mmo3, LblAddDictCount});
         // The threshold is read afresh before every comparison, so a change made while
@@ -200,6 +198,7 @@ void TMainFrm::Button1Click(QObject* sender) {
         DropNearDuplicates(
             std::move(titles), [this] { return edtSimilarRatio->Value(); },
             std::ref(appendKept), recording.Observer());
+        appendKept.Finish();
         recording.Complete();
     }
     QMessageBox::information(this, windowTitle(), QStringLiteral("执行完毕！"));

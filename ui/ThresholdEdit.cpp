@@ -13,10 +13,18 @@
 #include <QMenu>
 #include <QWheelEvent>
 
+#include "similarity/ThresholdText.h"
 #include "ui/ErrorPresentation.h"
-#include "ui/ThresholdText.h"
 
 namespace quenfold {
+namespace {
+
+// The text's code units, as the threshold rules read them.
+std::u16string_view Units(QStringView text) {
+    return {text.utf16(), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
 
 QChar SystemDecimalSeparator() {
     const QString separator = QLocale().decimalPoint();
@@ -46,7 +54,7 @@ QString ThresholdEdit::Text() const { return lineEdit()->text(); }
 
 void ThresholdEdit::FollowText() {
     const QString text = lineEdit()->text();
-    const ThresholdReading reading = ReadThreshold(text, SystemDecimalSeparator());
+    const ThresholdReading reading = ReadThreshold(Units(text), SystemDecimalSeparator().unicode());
     switch (reading.kind) {
         case ThresholdReading::Kind::NoValue:
             hundredths_.reset();
@@ -61,8 +69,8 @@ void ThresholdEdit::FollowText() {
 }
 
 void ThresholdEdit::ShowValue() {
-    lineEdit()->setText(hundredths_ ? ShortestThresholdText(*hundredths_,
-                                                            SystemDecimalSeparator())
+    const char16_t separator = SystemDecimalSeparator().unicode();
+    lineEdit()->setText(hundredths_ ? QStringView(ShortestThresholdText(*hundredths_, separator)).toString()
                                     : QString());
 }
 
@@ -70,7 +78,7 @@ void ThresholdEdit::Paste(const QString& pasted) {
     const QChar separator = SystemDecimalSeparator();
     QString number = pasted;
     number.replace(u'.', separator).replace(u',', separator);
-    const ThresholdReading reading = ReadThreshold(number, separator);
+    const ThresholdReading reading = ReadThreshold(Units(number), separator.unicode());
     if (reading.kind != ThresholdReading::Kind::Value) {
         lineEdit()->selectAll();
         return;
@@ -90,7 +98,8 @@ void ThresholdEdit::TypeCharacter(QChar typed) {
         candidate.replace(edit.selectionStart(), edit.selectedText().size(), typed);
     else
         candidate.insert(edit.cursorPosition(), typed);
-    if (AcceptsTypedText(before, candidate, typed, hadSelection, separator))
+    if (AcceptsTypedText(Units(before), Units(candidate), typed.unicode(), hadSelection,
+                         separator.unicode()))
         edit.insert(QString(typed));
 }
 

@@ -1,5 +1,6 @@
 // Writes a generated title list to a file (UTF-8, CR LF), for timing quenfold-dedup on it.
-// Usage: quenfold_generate_titles COUNT zh|en SEED FILE
+// Usage: quenfold_generate_titles COUNT KIND SEED FILE
+// KIND: zh, en, mixed, four, long-zh, long-en, long-mixed or long-four (see ListGenerator.h)
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +44,13 @@ std::string Utf8(const std::u16string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s COUNT zh|en SEED FILE\n", argv[0]);
+    quenfold::bench::ListRecipe recipe;
+    if (argc != 5 || !quenfold::bench::SetListKind(argv[2], recipe)) {
+        std::fprintf(stderr, "usage: %s COUNT zh|en|mixed|four|long-zh|long-en|long-mixed|long-four SEED FILE\n",
+                     argv[0]);
         return 2;
     }
-    quenfold::bench::ListRecipe recipe;
     recipe.count = std::strtoull(argv[1], nullptr, 10);
-    recipe.language = std::string(argv[2]) == "en" ? quenfold::bench::ListLanguage::English
-                                                 : quenfold::bench::ListLanguage::Chinese;
     recipe.seed = std::strtoull(argv[3], nullptr, 10);
     const std::string bytes = Utf8(quenfold::JoinLines(quenfold::bench::GenerateTitleList(recipe)));
 

@@ -1,6 +1,8 @@
-// The window's share of a removal pass: for each kept title one append to the right editor
-// (with its label refresh) and one round of event processing, as the pass's sink does it.
-// Runs on the real main window. Usage: window_bench [kept titles ...] (default 20000 100000)
+// The window's share of a removal pass, title by title, on the real main window: a single
+// append to the right editor (with its label refresh), a round of event processing, and the
+// pass's sink, which appends the first kept titles one by one and the rest in batches with a
+// round of events between them. (window_pass_bench times the whole pass end to end.)
+// Usage: window_bench [kept titles ...] (default 20000 100000)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,7 +40,7 @@ quenfold::Title SampleTitle(int index) {
 enum class Share {
     AppendOnly,        // the append alone, into an editor with nothing connected
     AppendAndLabel,    // the append into mmo3, which refreshes its label
-    Sink,              // the pass's sink: append, label, one round of event processing
+    Sink,              // the pass's sink: appends, label refreshes and rounds of events
     EventsOnly,        // one round of event processing alone, nothing appended
 };
 
@@ -46,7 +48,7 @@ const char* Name(Share share) {
     switch (share) {
         case Share::AppendOnly: return "append only";
         case Share::AppendAndLabel: return "append + label refresh";
-        case Share::Sink: return "append + label + event processing (the pass's sink)";
+        case Share::Sink: return "the pass's sink (batched appends, label, events)";
         case Share::EventsOnly: return "event processing alone";
     }
     return "";

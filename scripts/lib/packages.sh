@@ -25,5 +25,8 @@ QUENFOLD_BUILD_PACKAGES+=(qt6-translations-l10n fonts-noto-color-emoji)
 # --fold, help2man for its manual page.
 QUENFOLD_BUILD_PACKAGES+=(libicu-dev libopencc-dev libopencc-data help2man)
 
+# The validators of the desktop entry and the AppStream metainfo, run by the tests.
+QUENFOLD_BUILD_PACKAGES+=(appstream desktop-file-utils)
+
 # What scripts/fuzz needs beyond a build: clang with its libFuzzer and sanitizer runtimes.
 QUENFOLD_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -5,36 +5,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/PassReports.h"
-#include "cli/ThresholdArgument.h"
 #include "similarity/Threshold.h"
 
 using namespace quenfold;
 using namespace quenfold::cli;
 
 namespace {
-
-TEST(ThresholdArgument, AcceptsOneToNinetyNineWithTwoDecimals) {
-    const std::pair<const char*, std::int64_t> good[] = {
-        {"1", 100},     {"80", 8000},   {"80.5", 8050},  {"80.01", 8001}, {"99", 9900},
-        {"99.00", 9900}, {"1.0", 100},  {"080", 8000},   {"57.99", 5799}, {"0001", 100},
-    };
-    for (const auto& [text, hundredths] : good) {
-        EXPECT_EQ(ParseThresholdHundredths(text), hundredths) << text;
-    }
-    const char* bad[] = {"",     "0",    "0.99", "99.01", "100",  "80.001", "-5",  "+80", " 80", "80 ",
-                         "80.",  ".5",   "8e1",  "80,5",  "abc",  "1..2",   "nan", "99999999999999999999"};
-    for (const char* text : bad) {
-        EXPECT_EQ(ParseThresholdHundredths(text), std::nullopt) << text;
-    }
-}
-
-TEST(ThresholdArgument, GivesTheDoubleNearestTheDecimalWritten) {
-    // 80.01 and 57.99 are not representable; the threshold must be the nearest double,
-    // the one a compiler makes of the literal.
-    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("80.01")), 80.01);
-    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("57.99")), 57.99);
-    EXPECT_EQ(ThresholdFromHundredths(*ParseThresholdHundredths("29")), 29.0);
-}
 
 CommandLine Parsed(std::vector<std::string> args) {
     auto parsed = ParseCommandLine(args);

@@ -4,10 +4,12 @@
 
 #include "RandomTitles.h"
 #include "similarity/CachedScorer.h"
+#include "similarity/PatternTable.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
+#include "similarity/VectorUnits.h"
 
 using namespace quenfold;
 using namespace quenfold::testing;
@@ -24,6 +26,46 @@ void ExpectAgrees(const CachedScorer& scorer, ScorerWorkspace& workspace, const 
     ASSERT_EQ(scorer.BoundedDistance(foldedB, sketch, expected, workspace), expected);
     ASSERT_GT(scorer.BoundedDistance(foldedB, sketch, expected - 1, workspace), expected - 1);
 }
+
+// The same comparisons on a scorer holding its match words dense and on one holding them per
+// block, at limits around the distance and far from it.
+class BothLayouts {
+public:
+    void Reset(const Title& a) {
+        dense_.Reset(a);
+        byBlock_.Reset(a);
+        a_ = a;
+    }
+
+    void ExpectAgreesAtEveryLimit(const Title& b) {
+        const Title foldedB = FoldAsciiCase(b);
+        const std::int32_t expected = EditDistance(FoldAsciiCase(a_), foldedB);
+        const TitleSketch sketch = SketchOf(foldedB);
+        const auto maxLen = static_cast<std::int32_t>(std::max(a_.size(), b.size()));
+        const std::int32_t limits[] = {-1, 0, 1, expected - 2, expected - 1, expected, expected + 1,
+                                       expected / 2, (expected + maxLen) / 2, maxLen, maxLen + 7};
+        for (const CachedScorer* scorer : {&dense_, &byBlock_}) {
+            const char* layout = scorer == &dense_ ? "dense" : "by block";
+            ASSERT_EQ(scorer->Distance(foldedB, workspace_), expected) << layout << " a=" << a_.size() << " b=" << b.size();
+            for (const std::int32_t kmax : limits) {
+                if (kmax < 0) continue;
+                const std::int32_t d = scorer->BoundedDistance(foldedB, sketch, kmax, workspace_);
+                if (expected <= kmax) {
+                    ASSERT_EQ(d, expected) << layout << " kmax=" << kmax << " a=" << a_.size() << " b=" << b.size();
+                } else {
+                    ASSERT_GT(d, kmax) << layout << " kmax=" << kmax << " d=" << expected << " a=" << a_.size()
+                                       << " b=" << b.size();
+                }
+            }
+        }
+    }
+
+private:
+    CachedScorer dense_;
+    CachedScorer byBlock_{PatternTable::Allowance{0, 0}};
+    ScorerWorkspace workspace_;
+    Title a_;
+};
 
 TEST(CachedScorer, EveryPairUpToLengthSixOverThreeLetters) {
     std::vector<Title> all{Title{}};
@@ -79,19 +121,125 @@ TEST(CachedScorer, RandomPairsAcrossWordBoundaries) {
 }
 
 TEST(CachedScorer, LongTitlesWithTheDifferenceBeyondTheFirstWords) {
-    // Shared prefixes longer than a word shift the match rows by more than 64 bits.
+    // Shared prefixes shift the match words by their length: by whole words (64, 128) or not.
     std::mt19937_64 rng(7);
-    CachedScorer scorer;
-    ScorerWorkspace workspace;
-    for (std::size_t prefix : {63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
-        for (int round = 0; round < 40; ++round) {
+    BothLayouts scorers;
+    for (std::size_t prefix : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+        for (int round = 0; round < 30; ++round) {
             const Title head = RandomTitle(rng, Alphabet::Three, prefix);
-            const Title a = head + RandomTitle(rng, Alphabet::Three, rng() % 150);
-            const Title b = head + Mutate(rng, a.substr(prefix), Alphabet::Three, 1 + static_cast<int>(rng() % 4));
-            scorer.Reset(a);
-            ExpectAgrees(scorer, workspace, a, b);
-            scorer.Reset(b);
-            ExpectAgrees(scorer, workspace, b, a);
+            const Title a = head + RandomTitle(rng, Alphabet::Three, rng() % 400);
+            const Title b = head + Mutate(rng, a.substr(prefix), Alphabet::Three, 1 + static_cast<int>(rng() % 12));
+            scorers.Reset(a);
+            scorers.ExpectAgreesAtEveryLimit(b);
+            scorers.Reset(b);
+            scorers.ExpectAgreesAtEveryLimit(a);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+struct LengthCase {
+    Alphabet alphabet;
+    std::size_t minLength;
+    std::size_t maxLength;
+    int maxEdits;
+    std::size_t pairs;
+};
+
+TEST(CachedScorer, AgreesAtEveryLimitAcrossBlockBoundariesOnBothLayouts) {
+    // Lengths around the 64-unit blocks of the banded kernel, long titles whose band covers a
+    // few blocks of many, and pairs far apart whose band empties early.
+    const LengthCase cases[] = {
+        {Alphabet::Two, 60, 70, 8, 600},          {Alphabet::Four, 120, 135, 10, 600},
+        {Alphabet::Three, 185, 200, 20, 400},     {Alphabet::AsciiWithCase, 250, 260, 30, 300},
+        {Alphabet::Cjk, 60, 200, 40, 500},        {Alphabet::Surrogates, 100, 300, 40, 300},
+        {Alphabet::Four, 500, 1500, 60, 40},      {Alphabet::Cjk, 500, 1500, 300, 40},
+        {Alphabet::AsciiWithCase, 700, 1000, 0, 20},
+    };
+    std::mt19937_64 rng(20240607);
+    BothLayouts scorers;
+    for (const LengthCase& c : cases) {
+        const std::size_t pairs = Scaled(c.pairs, 10);
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const Title a = RandomTitle(rng, c.alphabet, c.minLength + rng() % (c.maxLength - c.minLength + 1));
+            // Near pairs, independent pairs, and pairs of very different lengths.
+            Title b;
+            switch (rng() % 3) {
+                case 0: b = Mutate(rng, a, c.alphabet, static_cast<int>(rng() % (c.maxEdits + 1))); break;
+                case 1: b = RandomTitle(rng, c.alphabet, c.minLength + rng() % (c.maxLength - c.minLength + 1)); break;
+                default: b = a.substr(rng() % (a.size() / 2 + 1)) + RandomTitle(rng, c.alphabet, rng() % 90); break;
+            }
+            scorers.Reset(a);
+            scorers.ExpectAgreesAtEveryLimit(b);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(CachedScorer, SwapChainsAcrossBlockBoundaries) {
+    // Alternating runs turn into each other with one edit (a chain of overlapping swaps);
+    // the chain crosses block boundaries, after heads of every offset within a word.
+    BothLayouts scorers;
+    for (std::size_t head : {0u, 1u, 2u, 31u, 62u, 63u, 64u, 65u, 127u}) {
+        for (std::size_t run : {2u, 63u, 64u, 65u, 127u, 128u, 129u, 300u}) {
+            Title a(head, u'x');
+            Title b(head, u'x');
+            for (std::size_t k = 0; k < run; ++k) {
+                a.push_back(k % 2 == 0 ? u'a' : u'b');
+                b.push_back(k % 2 == 0 ? u'b' : u'a');
+            }
+            scorers.Reset(a + u"yz");
+            scorers.ExpectAgreesAtEveryLimit(b + u"zy");  // a second chain at the end
+            scorers.ExpectAgreesAtEveryLimit(u"q" + b);
+            scorers.Reset(a);
+            scorers.ExpectAgreesAtEveryLimit(b.substr(1) + u"A");  // case folds into the run
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
+    // Kept titles of one word, two words and more (long ones compared whole in the lanes
+    // where the limit is high); batches of many sizes, whose lanes end at different columns
+    // and take the next comparison; limits from below zero to past the longer length.
+    std::vector<VectorUnits> units{VectorUnits::None};
+    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
+        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
+    }
+    std::mt19937_64 rng(99);
+    CachedScorer scorer;
+    const std::size_t rounds = Scaled(1500, 100);
+    for (std::size_t round = 0; round < rounds; ++round) {
+        const auto alphabet = static_cast<Alphabet>(rng() % 6);
+        const Title a = RandomTitle(rng, alphabet, round % 4 == 0 ? 129 + rng() % 500 : rng() % 150);
+        const Title foldedA = FoldAsciiCase(a);
+        scorer.Reset(a);
+        std::vector<Title> laters;
+        for (std::size_t count = rng() % 45; laters.size() < count;) {
+            laters.push_back(FoldAsciiCase(rng() % 2 == 0 ? Mutate(rng, a, alphabet, static_cast<int>(rng() % 20))
+                                                           : RandomTitle(rng, alphabet, rng() % 320)));
+        }
+        std::vector<TitleSketch> sketches;
+        std::vector<std::int32_t> limits;
+        for (const Title& b : laters) {
+            sketches.push_back(SketchOf(b));
+            limits.push_back(static_cast<std::int32_t>(rng() % (std::max(a.size(), b.size()) + 4)) - 1);
+        }
+        for (const VectorUnits unit : units) {
+            ScorerWorkspace workspace(unit);
+            std::vector<LaterComparison> batch;
+            for (std::size_t k = 0; k < laters.size(); ++k) batch.push_back({laters[k], &sketches[k], limits[k], -7});
+            scorer.BoundedDistances(batch, workspace);
+            for (std::size_t k = 0; k < laters.size(); ++k) {
+                const std::int32_t expected = EditDistance(foldedA, laters[k]);
+                const std::int32_t kmax = limits[k];
+                if (kmax < 0) continue;
+                if (expected <= kmax) {
+                    ASSERT_EQ(batch[k].distance, expected) << "units " << static_cast<int>(unit) << " kmax=" << kmax;
+                } else {
+                    ASSERT_GT(batch[k].distance, kmax) << "units " << static_cast<int>(unit) << " d=" << expected;
+                }
+            }
         }
     }
 }

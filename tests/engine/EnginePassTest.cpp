@@ -7,6 +7,7 @@
 
 #include "GeneratedLists.h"
 #include "similarity/DropNearDuplicates.h"
+#include "similarity/FixedThresholdPass.h"
 
 using namespace quenfold;
 using namespace quenfold::testing;
@@ -122,6 +123,36 @@ TEST(EnginePass, LongListsWithTheThresholdChangingBetweenTurns) {
         ASSERT_EQ(engineSunk, referenceSunk);
         ASSERT_EQ(engineHeard, referenceHeard);
     }
+}
+
+TEST(EnginePass, FiltersOnLongListsOfEveryAlphabet) {
+    // Long enough for the candidate filters: the length scan, the candidate index where it
+    // pays and the window index once the first turns ask for it. At a fixed threshold the
+    // window's pass keeps what the fixed pass comparing every later title keeps; with the
+    // threshold changing between turns it keeps what the reference keeps.
+    std::mt19937_64 rng(37);
+    const std::size_t count = Scaled(3000, 2200);
+    for (const Alphabet alphabet : {Alphabet::Four, Alphabet::AsciiWithCase, Alphabet::Cjk}) {
+        const TitleList titles = GeneratedList(rng, alphabet, count, 60);
+        for (const Threshold threshold : {Threshold{95.0}, Threshold{90.0}, Threshold{80.0}}) {
+            PassOptions options;
+            options.search = CandidateSearch::ScanOnly;
+            TitleList expected;
+            for (const std::size_t k : RunFixedThresholdPass(titles, threshold, options).kept) expected.push_back(titles[k]);
+            ASSERT_EQ(DropNearDuplicates(titles, threshold), expected) << "threshold " << *threshold;
+        }
+    }
+    const TitleList titles = GeneratedList(rng, Alphabet::Four, count, 24);
+    const Threshold phases[] = {90.0, 95.0, 80.0};
+    std::vector<Title> referenceSunk;
+    std::vector<Title> engineSunk;
+    const auto run = [&](auto pass, std::vector<Title>& sunk) {
+        return pass(
+            titles, [&] { return phases[(sunk.size() / 400) % std::size(phases)]; },
+            [&](const Title& title) { sunk.push_back(title); });
+    };
+    ASSERT_EQ(run(kEngine, engineSunk), run(kReference, referenceSunk));
+    ASSERT_EQ(engineSunk, referenceSunk);
 }
 
 }  // namespace

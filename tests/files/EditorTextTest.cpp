@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "files/TitleQString.h"
+#include "similarity/Lines.h"
+
 namespace quenfold {
 
 namespace {
@@ -152,6 +155,30 @@ private slots:
         QCOMPARE(EditorText(editor), text);
     }
 
+    // The pass reads the editor's titles straight from its document: the same titles the
+    // line splitting rule reads from its text, for any text, however it came in.
+    void titlesAreWhatTheLineRuleReadsFromTheText() {
+        std::mt19937 rng(11);
+        const QString breaks[] = {"\r\n", "\r", "\n"};
+        for (int round = 0; round < 300; ++round) {
+            QString text;
+            const int lines = static_cast<int>(rng() % 6);
+            for (int line = 0; line < lines; ++line) {
+                const int length = static_cast<int>(rng() % 5);
+                for (int k = 0; k < length; ++k) text += QChar(kAwkwardUnits[rng() % std::size(kAwkwardUnits)]);
+                if (line + 1 < lines || rng() % 2 == 0) text += breaks[rng() % 3];
+            }
+            QPlainTextEdit editor;
+            ReplaceEditorText(editor, text);
+            if (rng() % 2 == 0) AppendEditorLine(editor, QStringLiteral(u"\u2029\uF8E0"));
+            if (rng() % 2 == 0) InsertEditorText(editor, QStringLiteral(u"\uFDD1\n"));
+            const TitleList expected = SplitLines(TitleFromQString(EditorText(editor)));
+            QCOMPARE(EditorTitles(editor), expected);
+        }
+        QPlainTextEdit empty;
+        QVERIFY(EditorTitles(empty).empty());
+    }
+
     void copyAndPasteKeepTitles() {
         QPlainTextEdit editor;
         InsertEditorText(editor, QStringLiteral(u"a\u2029b\r\nc\rd\ne\u00a0f\u2028\uF8E1"));
@@ -208,6 +235,57 @@ private slots:
              block.isValid() && block.blockNumber() <= editor.textCursor().blockNumber(); block = block.next())
             made = std::max<qsizetype>(made, block.length() - 1);
         QCOMPARE(made, longest);
+    }
+
+    // A batch leaves the text and caret that appending its titles one by one by the line
+    // rule leaves (an empty title in a batch after a last line that is not empty is where
+    // the breaks change sides), in one change that one undo takes back.
+    void batchAppendsAsEachTitleInTurn_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList befores = {"", "a", "a\r\n", "x\r\n\r\n", "\r\n", "中"};
+        const QList<QStringList> batches = {
+            {"b"}, {"b", "c"}, {""}, {"", ""}, {"", "c"}, {"b", "", "c", ""}, {"b", "c", "", "", "d"},
+            {QStringLiteral(u"\u2029x"), QStringLiteral(u"\uF8E0\uFDD0"), "", QStringLiteral(u"y\u2028")}};
+        for (const QString& before : befores) {
+            for (const QStringList& titles : batches) {
+                QTest::addRow("%s + %s", qPrintable(QString(before).replace("\r\n", "/")),
+                              qPrintable(titles.join(u'|'))) << before << titles;
+            }
+        }
+    }
+    void batchAppendsAsEachTitleInTurn() {
+        QFETCH(QString, before);
+        QFETCH(QStringList, titles);
+        QString expected = before;
+        for (const QString& title : titles) {
+            expected = expected.isEmpty() || expected.endsWith(QStringLiteral("\r\n"))
+                           ? expected + title + QStringLiteral("\r\n")
+                           : expected + QStringLiteral("\r\n") + title;
+        }
+        QPlainTextEdit editor;
+        ReplaceEditorText(editor, before);  // leaves the caret at 0
+        QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
+        EditorLineBatch batch;
+        for (const QString& title : titles) batch.Add(title);
+        QCOMPARE(batch.Size(), titles.size());
+        batch.AppendTo(editor);
+        QCOMPARE(EditorText(editor), expected);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
+        QVERIFY(!editor.textCursor().hasSelection());
+        QCOMPARE(batch.Size(), 0);
+        batch.AppendTo(editor);  // an empty batch changes nothing
+        QCOMPARE(spy.count(), 1);
+        // The next batch starts afresh.
+        batch.Add(QStringLiteral("z"));
+        batch.AppendTo(editor);
+        QCOMPARE(EditorText(editor), expected.isEmpty() || expected.endsWith(QStringLiteral("\r\n"))
+                                         ? expected + QStringLiteral("z\r\n")
+                                         : expected + QStringLiteral("\r\nz"));
+        editor.undo();
+        editor.undo();
+        QCOMPARE(EditorText(editor), before);
     }
 
     void appendsJoinTitlesLikeTheLineJoiningRule() {

@@ -319,6 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(DropNearDuplicates(titles, threshold) == expected);
     CheckFixedPass(titles, threshold, expected, threads, CandidateSearch::Automatic);
     CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::IndexWherePossible);
+    CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::WindowsWherePossible);
+    CheckFixedPass(titles, threshold, expected, 1, CandidateSearch::LengthScanOnly);
     if (sizeClass < 7) CheckArchivePass(titles, threshold, threads, seed);
     return 0;
 }

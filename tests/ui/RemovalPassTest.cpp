@@ -10,6 +10,10 @@
 #include <QtTest>
 
 #include "files/EditorText.h"
+#include "files/TitleQString.h"
+#include "similarity/DropNearDuplicates.h"
+#include "ui/KeptTitleAppender.h"
+#include "ui/LinePosition.h"
 #include "ui/Main.h"
 #include "ui/ThresholdEdit.h"
 #include "UiTestSupport.h"
@@ -72,6 +76,7 @@ private slots:
     void labelFollowsEveryAppend();
     void rightEditorScrollsToItsNewestLine();
     void failedImportShowsTheErrorBoxAndTheWindowGoesOn();
+    void userActsWhileKeptTitlesAreBatched();
 };
 
 void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
@@ -290,6 +295,47 @@ void RemovalPassTest::failedImportShowsTheErrorBoxAndTheWindowGoesOn() {
     QCOMPARE(EditorText(w.left), Crlf("kept\n"));
     QVERIFY(w.Run().shown);  // the window goes on working
     QCOMPARE(EditorText(w.right), Crlf("kept\n"));
+}
+
+void RemovalPassTest::userActsWhileKeptTitlesAreBatched() {
+    // Past the titles appended one by one, kept titles reach the editor in batches. In the
+    // first round of events after that, the threshold drops from 99 to 80 and the right
+    // editor is cleared: both act exactly after the titles kept so far, as between two
+    // titles appended one by one.
+    TitleList titles;
+    QString text;
+    for (int i = 0; i < 2000; ++i) {
+        const QString title = QStringLiteral("标题%1").arg(i % 1500, 4, 10, QLatin1Char('0'));
+        titles.push_back(TitleFromQString(title));
+        text += title + QStringLiteral("\r\n");
+    }
+    Window w;
+    ReplaceEditorText(w.left, text);
+    w.SetThreshold(QStringLiteral("99"));
+    int keptBefore = -1;
+    QObject::connect(&w.right, &QPlainTextEdit::textChanged, &w.frame, [&] {
+        if (w.start.isEnabled() || keptBefore >= 0 || EditorLineCount(w.right) <= KeptTitleAppender::kTitlesOneByOne)
+            return;
+        keptBefore = 0;
+        QTimer::singleShot(0, &w.frame, [&] {
+            keptBefore = EditorLineCount(w.right);
+            w.SetThreshold(QStringLiteral("80"));
+            w.Get<QPushButton>("Button5").click();
+        });
+    });
+    QVERIFY(w.Run().shown);
+    QVERIFY(keptBefore > KeptTitleAppender::kTitlesOneByOne);
+
+    int sunk = 0;
+    const TitleList kept = DropNearDuplicates(
+        titles, [&] { return Threshold(sunk < keptBefore ? 99.0 : 80.0); }, [&](const Title&) { ++sunk; });
+    QString after;
+    for (std::size_t k = static_cast<std::size_t>(keptBefore); k < kept.size(); ++k)
+        after += TitleToQString(kept[k]) + QStringLiteral("\r\n");
+    QCOMPARE(EditorText(w.right), after);
+    const int lines = static_cast<int>(kept.size()) - keptBefore + 1;
+    QCOMPARE(w.Get<QLabel>("LblAddDictCount").text(), QStringLiteral("行数:%1/%1").arg(lines));
+    QCOMPARE(w.right.textCursor().position(), w.right.document()->characterCount() - 1);
 }
 
 QTEST_MAIN(RemovalPassTest)

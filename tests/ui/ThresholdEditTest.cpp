@@ -1,4 +1,4 @@
-// The threshold editor: reading its text, typing, pasting, stepping and leaving.
+// The threshold editor: typing, pasting, stepping and leaving.
 #include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
@@ -8,7 +8,6 @@
 
 #include "similarity/Threshold.h"
 #include "ui/ThresholdEdit.h"
-#include "ui/ThresholdText.h"
 #include "UiTestSupport.h"
 
 using namespace quenfold;
@@ -70,8 +69,6 @@ class ThresholdEditTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsText_data();
-    void readsText();
     void startsAt80();
     void typing_data();
     void typing();
@@ -87,47 +84,6 @@ private slots:
     void unreadableTextKeepsValueAndReportsIt();
     void systemSeparatorIsUsed();
 };
-
-void ThresholdEditTest::readsText_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<qint64>("hundredths");
-    using Kind = ThresholdReading::Kind;
-    const auto row = [](const char* name, const char* text, Kind kind, qint64 h) {
-        QTest::newRow(name) << QString::fromUtf8(text) << int(kind) << h;
-    };
-    row("empty", "", Kind::NoValue, 0);
-    row("only other characters", "abc %", Kind::NoValue, 0);
-    row("whole", "80", Kind::Value, 8000);
-    row("two decimals", "80.01", Kind::Value, 8001);
-    row("leading zeros", "080", Kind::Value, 8000);
-    row("trailing separator", "5.", Kind::Value, 500);
-    row("leading separator", ".995", Kind::Value, 100);
-    row("lone plus", "+", Kind::Value, 100);
-    row("lone minus", "-", Kind::Value, 100);
-    row("negative", "-50", Kind::Value, 100);
-    row("minus zero", "-0", Kind::Value, 100);
-    row("above range", "150", Kind::Value, 9900);
-    row("huge", "123456789012345678901234567890", Kind::Value, 9900);
-    row("below range", "0.5", Kind::Value, 100);
-    row("rounds half up", "12.345", Kind::Value, 1235);
-    row("rounds down", "12.3449", Kind::Value, 1234);
-    row("rounds into the bound", "98.999", Kind::Value, 9900);
-    row("ignores other characters", "a8b0%", Kind::Value, 8000);
-    row("lone separator", ".", Kind::Unreadable, 0);
-    row("two separators", "1.2.3", Kind::Unreadable, 0);
-    row("sign after digits", "5-", Kind::Unreadable, 0);
-    row("two signs", "+-5", Kind::Unreadable, 0);
-}
-
-void ThresholdEditTest::readsText() {
-    QFETCH(QString, text);
-    QFETCH(int, kind);
-    QFETCH(qint64, hundredths);
-    const ThresholdReading reading = ReadThreshold(text, u'.');
-    QCOMPARE(int(reading.kind), kind);
-    if (reading.kind == ThresholdReading::Kind::Value) QCOMPARE(reading.hundredths, hundredths);
-}
 
 void ThresholdEditTest::startsAt80() {
     ThresholdEdit edit(nullptr);

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "similarity/DistanceLimit.h"
+#include "similarity/FoldedTitles.h"
+#include "similarity/WorkTeam.h"
+
+namespace quenfold {
+
+// How often a title holds units of each of 32 classes made for its list (saturating at 255):
+// each of the 24 units the list uses most has a class of its own, and the others share the
+// last 8 classes by a hash. On alphabets of a few dozen units (English, small alphabets) the
+// counts are those of the units themselves.
+struct UnitCounts {
+    alignas(32) std::array<std::uint8_t, 32> counts;
+};
+
+// A scan of the later titles of a fixed threshold, length by length, that skips the titles
+// whose length or unit counts prove them out of reach. A cheap, exact stand-in for comparing
+// with every later title where no index can narrow the search (short alphabets, low
+// thresholds): it reads 36 bytes per title it passes over.
+//
+// Why the counts prove a pair out of reach: the distance is at least the bag distance
+// max(|A \ B|, |B \ A|) on the multisets of units (CachedScorer.cpp, point 4). Over units,
+// |A \ B| and |B \ A| are the sums of max(0, a - b) and of max(0, b - a) for a and b the
+// unit's counts: they add up to S, the sum of |a - b|, and differ by lenA - lenB, so the bag
+// distance is (S + gap) / 2 with gap = |lenA - lenB|. Merging units into classes and capping
+// counts at 255 only lower the sum of |a - b| (|x + y| <= |x| + |y|, and a cap never widens a
+// difference), so with S' that sum over the classes, S' + gap > 2 kmax proves the pair out
+// of reach.
+//
+// Titles are held by length, each length newest first, so that a turn reads the titles after
+// its own and stops at the first title before it.
+class LengthScan {
+public:
+    // Builds the scan for all titles, sharing the work among the team.
+    LengthScan(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
+
+    // Builds a scan with the classes of `all` that holds only the titles of `subset`
+    // (ascending).
+    LengthScan(const LengthScan& all, std::span<const std::uint32_t> subset, WorkTeam& team);
+
+    // Returns the unit counts of a title in this list's classes.
+    UnitCounts CountsOf(TitleView title) const;
+
+    // Returns about how many titles a walk for title i of length `length` reads.
+    std::size_t Estimate(std::size_t i, std::int32_t length) const;
+
+    // Calls visit(k) for every title k > i still held whose length and unit counts allow it
+    // to reach the threshold against title i (of length `length`, with `counts` its
+    // CountsOf), in no particular order.
+    template <typename Visit>
+    void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const;
+
+    // Drops the titles before `first` and those `removed` says are removed, so that later
+    // walks do not read them. Not while a walk runs.
+    template <typename Removed>
+    void Drop(std::size_t first, Removed&& removed);
+
+    // Returns the number of titles held.
+    std::size_t size() const { return held_; }
+
+private:
+    static constexpr std::size_t kChunk = 512;
+
+    // Writes the places p in [0, count) where the sum over classes of |query - counts[p]| is
+    // at most `budget`, ascending, and returns how many there are. Precondition:
+    // count <= kChunk.
+    static std::size_t Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
+                                 std::uint16_t* out);
+
+    // Places the titles of the subset (ascending; all titles when null) by length and counts
+    // their units.
+    void Place(const std::span<const std::uint32_t>* subset, WorkTeam& team);
+
+    const FoldedTitles& titles_;
+    const DistanceLimitTable& limits_;
+    std::unique_ptr<std::uint8_t[]> classOf_;         // by unit
+    std::vector<std::int32_t> groupLength_;           // by group, ascending
+    std::vector<std::size_t> groupBegin_;             // by group, one more: the end
+    std::unique_ptr<std::uint32_t[]> title_;          // by place: the title
+    std::unique_ptr<UnitCounts[]> counts_;            // by place: its unit counts
+    std::size_t held_ = 0;
+    std::size_t first_ = 0;  // no title before it is held
+};
+
+template <typename Visit>
+void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
+    const std::int32_t shortest = length - limits_(length);
+    const std::uint32_t* const title = title_.get();
+    for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
+                                           groupLength_.begin());
+         g < groupLength_.size(); ++g) {
+        const std::int32_t other = groupLength_[g];
+        const std::int32_t kmax = limits_(std::max(length, other));
+        // Past here every longer title is too long: length - kmax never falls as the length
+        // grows (kmax grows by at most one per unit).
+        if (other > length && other - kmax > length) break;
+        const std::int32_t gap = std::abs(length - other);
+        if (gap > kmax) continue;
+        // The group's titles after i, newest first.
+        const std::size_t begin = groupBegin_[g];
+        const std::size_t end = static_cast<std::size_t>(
+            std::partition_point(title + begin, title + groupBegin_[g + 1], [&](std::uint32_t k) { return k > i; }) -
+            title);
+        std::uint16_t passed[kChunk];
+        for (std::size_t from = begin; from < end; from += kChunk) {
+            const std::size_t count = std::min(kChunk, end - from);
+            const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
+            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
+        }
+    }
+}
+
+template <typename Removed>
+void LengthScan::Drop(std::size_t first, Removed&& removed) {
+    std::size_t out = 0;
+    for (std::size_t g = 0; g < groupLength_.size(); ++g) {
+        const std::size_t begin = groupBegin_[g];
+        const std::size_t end = groupBegin_[g + 1];
+        groupBegin_[g] = out;
+        for (std::size_t p = begin; p < end && title_[p] >= first; ++p) {
+            if (removed(title_[p])) continue;
+            title_[out] = title_[p];
+            counts_[out] = counts_[p];
+            ++out;
+        }
+    }
+    groupBegin_[groupLength_.size()] = out;
+    held_ = out;
+    first_ = first;
+}
+
+}  // namespace quenfold
