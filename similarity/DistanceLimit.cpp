@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "similarity/ExactRatio.h"
 
@@ -23,6 +24,7 @@ bool Reaches(std::int32_t d, std::int32_t maxLen, const Threshold& threshold) {
 }  // namespace
 
 std::int32_t MaxDistanceReaching(const Threshold& threshold, std::int32_t maxLen) {
+    assert(maxLen >= 0);
     if (!Reaches(0, maxLen, threshold)) return -1;
     // Invariant: d = low reaches the threshold, d = high + 1 does not (or is past maxLen).
     std::int32_t low = 0;

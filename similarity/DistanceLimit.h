@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -31,7 +32,9 @@ public:
     // lengths the table was made for.
     std::int32_t operator()(std::int32_t maxLen) const {
         const auto index = static_cast<std::uint32_t>(maxLen);
-        return index < dense_.size() ? dense_[index] : Far(maxLen);
+        const std::int32_t limit = index < dense_.size() ? dense_[index] : Far(maxLen);
+        assert(limit >= -1);  // below: a length the table was not made for
+        return limit;
     }
 
 private:

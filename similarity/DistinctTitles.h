@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,10 +25,16 @@ public:
 
     // Returns the first titles of the groups, ascending: every title that repeats no earlier
     // one. Precondition: AnyRepeats().
-    const std::vector<std::uint32_t>& Firsts() const { return firsts_; }
+    const std::vector<std::uint32_t>& Firsts() const {
+        assert(AnyRepeats());
+        return firsts_;
+    }
 
     // Returns the place in Firsts() of the group of title k. Precondition: AnyRepeats().
-    std::uint32_t GroupOf(std::size_t k) const { return group_[k]; }
+    std::uint32_t GroupOf(std::size_t k) const {
+        assert(AnyRepeats() && k < group_.size());
+        return group_[k];
+    }
 
 private:
     std::vector<std::uint32_t> firsts_;

@@ -1,6 +1,7 @@
 #include "similarity/ExactRatio.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace quenfold {
@@ -36,6 +37,7 @@ constexpr int kScale = 97;
 }  // namespace
 
 double RatioFromDistance(std::int32_t d, std::int32_t maxLen) {
+    assert(0 <= d && d <= maxLen && maxLen >= 1);
     if (d == 0) return 1.0;
     if (d == maxLen) return 0.0;
 

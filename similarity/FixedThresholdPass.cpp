@@ -55,7 +55,20 @@ struct PassState {
     std::vector<std::uint32_t> present = {};  // ScanOnly: ascending; may still hold titles removed lately
 };
 
-// One thread's comparisons and scratch memory.
+// The counters the threads share during a block. The turn counter, the settled position and
+// the settling flag each start a cache line of their own, so that threads taking turns and
+// the thread settling them do not slow each other down; the count settled shares the
+// position's line, as the settling thread writes both together. Kept in one struct, so that
+// no other variable is placed in the rest of their lines.
+struct alignas(64) BlockCounters {
+    alignas(64) std::atomic<std::size_t> nextTurn{0};
+    alignas(64) std::atomic<std::size_t> settledUpTo{0};
+    std::atomic<std::size_t> settledCount{0};  // titles kept or removed so far
+    alignas(64) std::atomic<bool> settling{false};
+};
+
+// One thread's comparisons and scratch memory, starting a cache line of its own so that the
+// threads' comparison counts do not share one.
 class alignas(64) Worker {
 public:
     explicit Worker(std::size_t titles) : finder_(titles) {}
@@ -139,23 +152,18 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);
 
-    // The turns of the current block: titles [blockBegin, blockEnd), handed out one by one.
+    // The turns of the current block: titles [blockBegin, blockEnd), handed out a claim at a time.
     // A finished turn raises its `done` flag; whoever holds `settling` settles the finished
     // turns from `settledUpTo` on, in list order, while the others go on with later turns.
     std::size_t blockBegin = 0;
     std::size_t blockEnd = 0;
-    // Each on a cache line of its own, so that threads taking turns and settling them do
-    // not slow each other down.
-    alignas(64) std::atomic<std::size_t> nextTurn{0};
-    alignas(64) std::atomic<std::size_t> settledUpTo{0};
-    std::atomic<std::size_t> settledCount{0};  // titles kept or removed so far
-    alignas(64) std::atomic<bool> settling{false};
+    BlockCounters counters;
     std::vector<std::vector<Hit>> hits;
     std::unique_ptr<std::atomic<char>[]> done;
     std::size_t doneSize = 0;
     const auto settleReady = [&] {
-        std::size_t i = settledUpTo.load(std::memory_order_relaxed);
-        std::size_t count = settledCount.load(std::memory_order_relaxed);
+        std::size_t i = counters.settledUpTo.load(std::memory_order_relaxed);
+        std::size_t count = counters.settledCount.load(std::memory_order_relaxed);
         for (; i < blockEnd && done[i - blockBegin].load(std::memory_order_acquire) != 0; ++i) {
             // A title removed by now has its turn, if computed, discarded.
             if (!IsRemoved(state.removed, i)) {
@@ -172,8 +180,8 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
                 ++count;
             }
             // Published at once, so that other threads' turns skip the titles just removed.
-            settledUpTo.store(i + 1, std::memory_order_relaxed);
-            settledCount.store(count, std::memory_order_relaxed);
+            counters.settledUpTo.store(i + 1, std::memory_order_relaxed);
+            counters.settledCount.store(count, std::memory_order_relaxed);
         }
     };
     // Settles what is ready unless another thread is at it. The check runs again after
@@ -182,28 +190,30 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     const auto trySettle = [&] {
         for (;;) {
             // Nothing to settle while the next turn in line is not done: its thread settles.
-            const std::size_t first = settledUpTo.load();
+            const std::size_t first = counters.settledUpTo.load();
             if (first >= blockEnd || done[first - blockBegin].load() == 0) return;
-            if (settling.exchange(true)) return;
+            if (counters.settling.exchange(true)) return;
             settleReady();
-            settling.store(false);
+            counters.settling.store(false);
         }
     };
     std::atomic<bool> failed{false};
-    // Turns are claimed a few consecutive ones at a time, so that the threads seldom write to
-    // the same cache lines (the counter, the `done` flags, the hit lists): every line that
-    // moves between cores costs a good part of a microsecond on a busy machine.
+    // Turns are claimed a few consecutive ones at a time, so that the threads write less often
+    // to the same cache lines: the counter is taken once per claim, and a claim's hit lists
+    // (24 bytes each) share a line with a neighbouring claim's at its ends only; the `done`
+    // flags of eight claims still share a line. Every line that moves between cores costs a
+    // good part of a microsecond on a busy machine.
     constexpr std::size_t kTurnsPerClaim = 8;
     auto lastProgress = std::chrono::steady_clock::now();
     const auto runTurns = [&](Worker& worker, bool calling) {
         try {
             for (std::size_t claims = 1;; ++claims) {
-                const std::size_t first = nextTurn.fetch_add(kTurnsPerClaim, std::memory_order_relaxed);
+                const std::size_t first = counters.nextTurn.fetch_add(kTurnsPerClaim, std::memory_order_relaxed);
                 if (first >= blockEnd || failed.load(std::memory_order_relaxed)) break;
                 const std::size_t last = std::min(first + kTurnsPerClaim, blockEnd);
                 // A thread whose turns are next in line settles them as it goes; the others
                 // try once their turns are done, so that they rarely read what it writes.
-                const bool next = settledUpTo.load() == first;
+                const bool next = counters.settledUpTo.load() == first;
                 for (std::size_t i = first; i < last; ++i) {
                     if (!IsRemoved(state.removed, i)) worker.Turn(state, i, hits[i - blockBegin]);
                     done[i - blockBegin].store(1);
@@ -214,7 +224,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
                     const auto now = std::chrono::steady_clock::now();
                     if (now - lastProgress >= std::chrono::milliseconds(100)) {
                         lastProgress = now;
-                        options.progress(settledCount.load(std::memory_order_relaxed), n);
+                        options.progress(counters.settledCount.load(std::memory_order_relaxed), n);
                     }
                 }
             }
@@ -240,7 +250,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
             doneSize = size;
         }
         for (std::size_t t = 0; t < size; ++t) done[t].store(0, std::memory_order_relaxed);
-        nextTurn.store(blockBegin, std::memory_order_relaxed);
+        counters.nextTurn.store(blockBegin, std::memory_order_relaxed);
         team.Run([&](unsigned member) { runTurns(workers[member], member == 0); });
         for (Worker& worker : workers) {
             if (worker.failure) std::rethrow_exception(worker.failure);
@@ -259,7 +269,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
             state.filters->WeighWindows(scans, team);
         }
 
-        const std::size_t removed = settledCount.load(std::memory_order_relaxed) - result.kept.size();
+        const std::size_t removed = counters.settledCount.load(std::memory_order_relaxed) - result.kept.size();
         const std::size_t held = state.filters ? state.filters->Held() : state.present.size();
         if ((removed - removedAtCompaction) * 8 > held) {
             const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };

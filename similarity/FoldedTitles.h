@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,14 +29,21 @@ public:
 
     // Returns the folded title k. Precondition: k < size().
     TitleView operator[](std::size_t k) const {
+        assert(k < size());
         return TitleView(units_.get() + offsets_[k], offsets_[k + 1] - offsets_[k]);
     }
 
-    // Returns the length of title k in code units.
-    std::int32_t Length(std::size_t k) const { return static_cast<std::int32_t>(offsets_[k + 1] - offsets_[k]); }
+    // Returns the length of title k in code units. Precondition: k < size().
+    std::int32_t Length(std::size_t k) const {
+        assert(k < size());
+        return static_cast<std::int32_t>(offsets_[k + 1] - offsets_[k]);
+    }
 
-    // Returns the sketch of title k.
-    const TitleSketch& Sketch(std::size_t k) const { return sketches_[k]; }
+    // Returns the sketch of title k. Precondition: k < size().
+    const TitleSketch& Sketch(std::size_t k) const {
+        assert(k < size());
+        return sketches_[k];
+    }
 
     // Returns the number of code units of all titles together.
     std::size_t Units() const { return offsets_.back(); }

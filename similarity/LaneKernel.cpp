@@ -1,5 +1,7 @@
 #include "similarity/LaneKernel.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -83,6 +85,8 @@ void* AlignedScratch(std::vector<std::uint64_t>& scratch, std::size_t vectors) {
 
 void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
                       std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch) {
+    assert(table.Dense() && keptLength > 128);
+    assert(std::all_of(jobs.begin(), jobs.end(), [](const WholeJob& job) { return job.n >= 1 && job.kmax >= 1; }));
     void* vectors = AlignedScratch(scratch, 3 * ((keptLength + 63) / 64));
     if (units == VectorUnits::Avx512) {
         avx512::RunWholeJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx512::U*>(vectors));
@@ -94,6 +98,10 @@ void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t 
 }
 
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
+    assert(table.Dense() && table.Words() <= 2);
+    assert(std::all_of(jobs.begin(), jobs.end(), [](const LaneJob& job) {
+        return job.n >= 1 && job.m >= 1 && job.m <= 128 && job.kmax >= 1;
+    }));
     if (units == VectorUnits::Avx512) {
         avx512::Run(table, jobs.data(), jobs.size());
     } else if (units == VectorUnits::Avx2) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cassert>
 #include <immintrin.h>
 #define QUENFOLD_X86 1
 #endif
@@ -103,6 +104,7 @@ const SurvivorsFunction kSurvivors = ChooseSurvivors();
 
 std::size_t LengthScan::Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
                                   std::uint16_t* out) {
+    assert(count <= kChunk);
     return kSurvivors(counts, count, query, budget, out);
 }
 

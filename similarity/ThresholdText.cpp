@@ -1,6 +1,7 @@
 #include "similarity/ThresholdText.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quenfold {
 namespace {
@@ -108,6 +109,7 @@ ThresholdReading ReadThreshold(std::u16string_view text, char16_t decimalSeparat
 }
 
 std::u16string ShortestThresholdText(std::int64_t hundredths, char16_t decimalSeparator) {
+    assert(hundredths >= 0);
     std::u16string text;
     for (char c : std::to_string(hundredths / 100)) text += static_cast<char16_t>(c);
     const std::int64_t cents = hundredths % 100;

@@ -6,9 +6,6 @@
 
 namespace quenfold {
 
-// Returns a 64-bit set of the title's code units, each unit hashed to one bit. Every bit set
-// in a but not in b stands for at least one unit of a that b lacks, and distinct bits for
-// distinct units, so popcount(a & ~b) never exceeds the number of units of a missing from b.
 // Returns the number of bits set, inline on every x86-64 (std::popcount becomes a library
 // call where the instruction is not assumed).
 inline int CountBits(std::uint64_t v) {
@@ -18,6 +15,9 @@ inline int CountBits(std::uint64_t v) {
     return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
+// Returns a 64-bit set of the title's code units, each unit hashed to one bit. Every bit set
+// in a but not in b stands for at least one unit of a that b lacks, and distinct bits for
+// distinct units, so CountBits(a & ~b) never exceeds the number of units of a missing from b.
 inline std::uint64_t TitleSignature(TitleView title) {
     std::uint64_t signature = 0;
     for (const char16_t unit : title) {
