@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 
 #include "similarity/LaneKernel.h"
@@ -139,8 +140,8 @@ struct BlockColumns {
 }  // namespace
 
 void CachedScorer::Reset(TitleView kept) {
+    assert(IsAsciiFolded(kept));
     kept_.assign(kept);
-    for (char16_t& unit : kept_) unit = FoldAsciiCase(unit);
     sketch_ = SketchOf(kept_);
     table_.Build(kept_, allowance_);
     preparation_ = g_preparations.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -515,10 +516,11 @@ bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::
     const std::size_t lenA = kept_.size();
     const std::size_t lenB = later.size();
     const auto maxLen = static_cast<std::int32_t>(std::max(lenA, lenB));
+    assert(IsAsciiFolded(later));
     kmax = std::min(kmax, maxLen);  // d never exceeds maxLen
     distance = kmax + 1;
     if (kmax < 0) {
-        distance = 0;
+        distance = maxLen + 1;  // no distance reaches a negative limit
         return true;
     }
     const auto lengthGap = static_cast<std::int32_t>(lenA > lenB ? lenA - lenB : lenB - lenA);

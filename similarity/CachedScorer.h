@@ -64,8 +64,8 @@ struct LaterComparison {
 
 // The edit distance of one kept title against many later titles, equal to EditDistance on
 // the ASCII-folded titles but computed bit-parallel, with filters that prove a distance too
-// large before any table work. The kept title is folded and indexed once; later titles are
-// passed already folded and read in place. A prepared scorer is read-only, so several
+// large before any table work. Every title is passed already ASCII-folded (as FoldedTitles
+// holds it) and read in place; the kept title is indexed once. A prepared scorer is read-only, so several
 // threads may use it at once, each with its own workspace. Its memory is linear in the
 // length of the kept title.
 class CachedScorer {
@@ -74,20 +74,18 @@ public:
     // A scorer that keeps the kept title's match words dense only within `allowance`.
     explicit CachedScorer(PatternTable::Allowance allowance) : allowance_(allowance) {}
 
-    // Prepares comparisons against `kept`, folding its ASCII letters. Reuses storage.
+    // Prepares comparisons against `kept`, which must be ASCII-folded. Reuses storage.
     void Reset(TitleView kept);
 
-    // Returns the folded kept title.
-    TitleView Kept() const { return kept_; }
-
-    // Returns EditDistance(folded kept, later) when it is at most kmax, otherwise some value
-    // greater than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf.
-    // kmax < 0 is allowed (every title is then too far).
+    // Returns EditDistance(kept, later) when it is at most kmax, otherwise some value greater
+    // than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf. kmax < 0 is
+    // allowed: every title is then too far, and the result is the longer length plus one,
+    // more than any distance of the pair.
     std::int32_t BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
                                  ScorerWorkspace& workspace) const;
 
-    // Returns true when the lengths or the sketches alone prove EditDistance(folded kept,
-    // later) above kmax; a caller may then skip the comparison. Cheap and inline.
+    // Returns true when the lengths or the sketches alone prove EditDistance(kept, later)
+    // above kmax; a caller may then skip the comparison. Cheap and inline.
     bool ClearlyBeyond(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax) const {
         const auto lenA = static_cast<std::int64_t>(kept_.size());
         const auto lenB = static_cast<std::int64_t>(later.size());
@@ -102,7 +100,7 @@ public:
     // (with short kept titles, and with long ones under a high limit).
     void BoundedDistances(std::span<LaterComparison> comparisons, ScorerWorkspace& workspace) const;
 
-    // Returns EditDistance(folded kept, later) exactly; `later` must be ASCII-folded.
+    // Returns EditDistance(kept, later) exactly; `later` must be ASCII-folded.
     std::int32_t Distance(TitleView later, ScorerWorkspace& workspace) const;
 
 private:

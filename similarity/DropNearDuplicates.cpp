@@ -142,7 +142,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             // difference of the lengths.
             if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
             if (!prepared) {
-                scorer.Reset(titles[kept]);
+                scorer.Reset(folded[kept]);
                 prepared = true;
             }
             if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;

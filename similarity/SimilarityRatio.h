@@ -17,6 +17,14 @@ constexpr char16_t FoldAsciiCase(char16_t unit) {
 // Returns a copy of the title with A-Z mapped to a-z.
 Title FoldAsciiCase(TitleView title);
 
+// Returns whether the title holds no A-Z, as FoldAsciiCase leaves it.
+inline bool IsAsciiFolded(TitleView title) {
+    for (const char16_t unit : title) {
+        if (unit != FoldAsciiCase(unit)) return false;
+    }
+    return true;
+}
+
 // Returns the edit distance of A and B on their code units, unfolded: insertions,
 // deletions and substitutions cost 1, and an adjacent swap costs 1, with a chain of
 // overlapping swaps costing a single edit. This is the reference definition: one work

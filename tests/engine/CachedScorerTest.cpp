@@ -32,8 +32,8 @@ void ExpectAgrees(const CachedScorer& scorer, ScorerWorkspace& workspace, const 
 class BothLayouts {
 public:
     void Reset(const Title& a) {
-        dense_.Reset(a);
-        byBlock_.Reset(a);
+        dense_.Reset(FoldAsciiCase(a));
+        byBlock_.Reset(FoldAsciiCase(a));
         a_ = a;
     }
 
@@ -80,7 +80,7 @@ TEST(CachedScorer, EveryPairUpToLengthSixOverThreeLetters) {
     CachedScorer scorer;
     ScorerWorkspace workspace;
     for (const Title& a : all) {
-        scorer.Reset(a);
+        scorer.Reset(FoldAsciiCase(a));
         for (const Title& b : all) {
             const std::int32_t expected = EditDistance(a, b);
             ASSERT_EQ(scorer.Distance(b, workspace), expected);
@@ -113,7 +113,7 @@ TEST(CachedScorer, RandomPairsAcrossWordBoundaries) {
             // Half the pairs are near each other, the other half independent.
             const Title b = rng() % 2 == 0 ? Mutate(rng, a, c.alphabet, static_cast<int>(rng() % 6))
                                            : RandomTitle(rng, c.alphabet, rng() % (c.maxLength + 1));
-            scorer.Reset(a);
+            scorer.Reset(FoldAsciiCase(a));
             ExpectAgrees(scorer, workspace, a, b);
             if (::testing::Test::HasFatalFailure()) return;
         }
@@ -213,7 +213,7 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
         const auto alphabet = static_cast<Alphabet>(rng() % 6);
         const Title a = RandomTitle(rng, alphabet, round % 4 == 0 ? 129 + rng() % 500 : rng() % 150);
         const Title foldedA = FoldAsciiCase(a);
-        scorer.Reset(a);
+        scorer.Reset(foldedA);
         std::vector<Title> laters;
         for (std::size_t count = rng() % 45; laters.size() < count;) {
             laters.push_back(FoldAsciiCase(rng() % 2 == 0 ? Mutate(rng, a, alphabet, static_cast<int>(rng() % 20))

@@ -150,9 +150,9 @@ double FastScore(const CachedScorer& scorer, TitleView keptTitle, const Title& f
 
 // Returns whether the later title's score against the scorer's title reaches the threshold,
 // by the scorer's bounded distance and the largest distance that reaches it.
-bool FastReaches(const CachedScorer& scorer, const Title& foldedLater, const TitleSketch& laterSketch,
-                 const Threshold& threshold, ScorerWorkspace& workspace) {
-    const auto maxLen = static_cast<std::int32_t>(std::max(scorer.Kept().size(), foldedLater.size()));
+bool FastReaches(const CachedScorer& scorer, std::size_t keptLength, const Title& foldedLater,
+                 const TitleSketch& laterSketch, const Threshold& threshold, ScorerWorkspace& workspace) {
+    const auto maxLen = static_cast<std::int32_t>(std::max(keptLength, foldedLater.size()));
     const std::int32_t kmax = MaxDistanceReaching(threshold, maxLen);
     return scorer.BoundedDistance(foldedLater, laterSketch, kmax, workspace) <= kmax;
 }
@@ -171,11 +171,11 @@ TitleList ScanPass(const TitleList& titles, const ThresholdSource& threshold, co
     TitleList kept;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         if (removed[i]) continue;
-        scorer.Reset(titles[i]);
+        scorer.Reset(folded[i]);
         for (std::size_t j = i + 1; j < titles.size(); ++j) {
             if (removed[j]) continue;
             const Threshold limit = threshold();
-            if (FastReaches(scorer, folded[j], sketches[j], limit, workspace)) removed[j] = 1;
+            if (FastReaches(scorer, folded[i].size(), folded[j], sketches[j], limit, workspace)) removed[j] = 1;
         }
         kept.push_back(titles[i]);
         if (sink) sink(titles[i]);
@@ -193,14 +193,14 @@ void CheckPairs(const TitleList& titles, const Threshold& threshold) {
     CachedScorer scorer;
     ScorerWorkspace workspace;
     for (const Title& a : titles) {
-        scorer.Reset(a);
+        scorer.Reset(FoldAsciiCase(a));
         for (const Title& b : titles) {
             const Title foldedB = FoldAsciiCase(b);
             const std::int32_t distance = EditDistance(FoldAsciiCase(a), foldedB);
             Require(scorer.Distance(foldedB, workspace) == distance);
             const double score = SimilarityRatio(a, b, true) * 100;
             Require(FastScore(scorer, a, foldedB, workspace) == score);
-            Require(FastReaches(scorer, foldedB, SketchOf(foldedB), threshold, workspace) == ReachesThreshold(score, threshold));
+            Require(FastReaches(scorer, a.size(), foldedB, SketchOf(foldedB), threshold, workspace) == ReachesThreshold(score, threshold));
             const auto maxLen = static_cast<std::int32_t>(std::max(a.size(), b.size()));
             for (std::int32_t kmax = -1; kmax <= maxLen; kmax += 1 + kmax / 4) {
                 const std::int32_t bounded = scorer.BoundedDistance(foldedB, SketchOf(foldedB), kmax, workspace);
