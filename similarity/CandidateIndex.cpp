@@ -172,7 +172,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
         // slower for a while, as cores here do, simply does fewer.
         constexpr std::size_t kChunk = 64;
         std::atomic<std::uint64_t> ends{n};  // front << 32 | back
-        team.ForEachRange(2, 2, [&](std::size_t p, std::size_t, std::size_t) {
+        team.RunParts(2, [&](std::size_t p) {
             Part& part = parts[p];
             startPart(part);
             std::vector<std::uint32_t> best;
@@ -201,7 +201,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
             units += static_cast<std::uint64_t>(titles.Length(titlesByLength[r]));
             while (p < partCount && units * partCount >= total * p) rangeBegin[p++] = r + 1;
         }
-        team.ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
+        team.RunParts(partCount, [&](std::size_t p) {
             startPart(parts[p]);
             std::vector<std::uint32_t> best;
             for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) fillTitle(parts[p], r, best);
@@ -232,7 +232,7 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
     bucketBegins_[buckets] = postings;
 
     // Each range fills in its postings and buckets, forwards.
-    team.ForEachRange(partCount, partCount, [&](std::size_t p, std::size_t, std::size_t) {
+    team.RunParts(partCount, [&](std::size_t p) {
         Part& part = parts[p];
         part.lastLength.assign(ranks, -1);
         for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) {

@@ -1,5 +1,6 @@
 #include "similarity/WorkTeam.h"
 
+#include <cassert>
 #include <climits>
 #include <system_error>
 
@@ -79,6 +80,7 @@ WorkTeam::~WorkTeam() {
 }
 
 void WorkTeam::Run(const std::function<void(unsigned member)>& job) {
+    assert(job_ == nullptr);  // not from inside a job
     if (helpers_.empty()) {
         job(0);
         return;

@@ -64,18 +64,31 @@ public:
         return std::max<std::size_t>(1, std::min<std::size_t>(std::size_t{16} * size(), most));
     }
 
-    // Splits [0, n) into `parts` consecutive ranges (at most size(), at least 1) and calls
-    // work(part, begin, end) for each, part p on member p.
+    // Returns `parts` brought within [1, size()]: the parts RunParts runs.
+    std::size_t PartCount(std::size_t parts) const { return std::clamp<std::size_t>(parts, 1, size()); }
+
+    // Calls work(part) for every part in [0, PartCount(parts)) at once, part p on member p, and
+    // returns when all are done; a single part runs on the calling thread alone. For work cut
+    // into parts that must each run on a thread of their own (they wait for one another, or
+    // write memory of their own). A failure is rethrown as by Run.
     template <typename Work>
-    void ForEachRange(std::size_t n, std::size_t parts, Work&& work) {
-        parts = parts < 1 ? 1 : (parts > size() ? size() : parts);
+    void RunParts(std::size_t parts, Work&& work) {
+        parts = PartCount(parts);
         if (parts == 1) {
-            work(std::size_t{0}, std::size_t{0}, n);
+            work(std::size_t{0});
             return;
         }
         Run([&](unsigned member) {
-            if (member < parts) work(std::size_t{member}, n * member / parts, n * (member + 1) / parts);
+            if (member < parts) work(std::size_t{member});
         });
+    }
+
+    // Splits [0, n) into PartCount(parts) consecutive ranges and calls work(part, begin, end)
+    // for each, as RunParts does.
+    template <typename Work>
+    void ForEachRange(std::size_t n, std::size_t parts, Work&& work) {
+        parts = PartCount(parts);
+        RunParts(parts, [&](std::size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
     }
 
 private:
@@ -84,11 +97,12 @@ private:
     std::vector<std::thread> helpers_;
     const std::function<void(unsigned)>* job_ = nullptr;
     std::vector<std::exception_ptr> failures_;
-    // Each on a cache line of its own: the helpers read the first while the second is counted.
+    // What waiting helpers read, on a cache line of its own, apart from the count that
+    // finishing helpers write: so the waiting ones do not lose their line at every finish.
     alignas(64) std::atomic<std::uint64_t> generation_{0};  // raised to start a job
+    std::atomic<bool> stopping_{false};                     // raised to end the helpers
     alignas(64) std::atomic<unsigned> finished_{0};         // helpers done with the current job
-    std::atomic<bool> stopping_{false};
-    std::atomic<unsigned> placed_{0};  // helpers moved off the calling thread's core
+    std::atomic<unsigned> placed_{0};  // helpers moved off the calling thread's core; read only at their start
 };
 
 }  // namespace quenfold

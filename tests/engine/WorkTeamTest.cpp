@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,6 +80,28 @@ TEST(WorkTeam, RangesCoverEveryIndexOnceInOrder) {
             if (used == 2) {
                 EXPECT_EQ(ranges[0].second, ranges[1].first);
             }
+        }
+    }
+}
+
+TEST(WorkTeam, EachPartRunsOnceOnAThreadOfItsOwn) {
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        WorkTeam team(threads);
+        for (const std::size_t parts : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+            const std::size_t expected = std::clamp<std::size_t>(parts, 1, team.size());
+            EXPECT_EQ(team.PartCount(parts), expected);
+            std::vector<std::atomic<int>> runs(8);
+            std::vector<std::thread::id> where(8);
+            team.RunParts(parts, [&](std::size_t part) {
+                runs[part].fetch_add(1);
+                where[part] = std::this_thread::get_id();
+            });
+            for (std::size_t part = 0; part < runs.size(); ++part) {
+                EXPECT_EQ(runs[part].load(), part < expected ? 1 : 0) << "parts " << parts << ", part " << part;
+            }
+            EXPECT_EQ(where[0], std::this_thread::get_id());
+            const std::set<std::thread::id> distinct(where.begin(), where.begin() + static_cast<std::ptrdiff_t>(expected));
+            EXPECT_EQ(distinct.size(), expected) << "parts " << parts;
         }
     }
 }
