@@ -62,10 +62,6 @@ void LowerTo(std::atomic<std::size_t>& first, std::size_t archive) {
     }
 }
 
-double ScoreOf(std::int32_t d, std::int32_t maxLen) {
-    return ScoreFromRatio(maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen));
-}
-
 // One thread's scorer and scratch memory.
 struct Worker {
     CachedScorer scorer;
@@ -121,9 +117,7 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
                     // is set up: each signature bit one title lacks is a unit it lacks, so
                     // the bag distance, and with it the distance, is at least their count.
                     const std::uint64_t signature = sorted.signature[p];
-                    if (CountBits(sketch.signature & ~signature) > kmax || CountBits(signature & ~sketch.signature) > kmax) {
-                        continue;
-                    }
+                    if (SignaturesExceed(sketch.signature, signature, kmax)) continue;
                     if (first[p].load(std::memory_order_relaxed) < a) continue;
                     if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
                     if (!scorerReady) {
@@ -158,7 +152,7 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
     for (ArchiveMatch& match : result.matches) {
         worker.scorer.Reset(foldedArchive[match.archive]);
         const std::int32_t d = worker.scorer.Distance(foldedInput[match.input], worker.workspace);
-        match.score = ScoreOf(d, std::max(foldedArchive.Length(match.archive), foldedInput.Length(match.input)));
+        match.score = ScoreOfDistance(d, std::max(foldedArchive.Length(match.archive), foldedInput.Length(match.input)));
     }
     for (const Worker& w : workers) result.comparisons += w.comparisons;
     if (progress) progress(archive.size(), archive.size());

@@ -171,7 +171,7 @@ public:
                 if (index.PostingPosition(p) > range.lastPosition) continue;
                 // Units one title has and the other lacks, as far as the signatures tell.
                 const std::uint64_t other = index.PostingSignature(p);
-                if (CountBits(signature & ~other) > range.kmax || CountBits(other & ~signature) > range.kmax) continue;
+                if (SignaturesExceed(signature, other, range.kmax)) continue;
                 if (seen_[title] == stamp) continue;
                 seen_[title] = stamp;
                 visit(title);

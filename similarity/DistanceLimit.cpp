@@ -1,7 +1,6 @@
 #include "similarity/DistanceLimit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 
 #include "similarity/ExactRatio.h"
@@ -17,8 +16,7 @@ constexpr std::int32_t kUnknown = -2;
 constexpr std::int32_t kDenseLengths = 1 << 16;
 
 bool Reaches(std::int32_t d, std::int32_t maxLen, const Threshold& threshold) {
-    const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen);
-    return ReachesThreshold(ScoreFromRatio(ratio), threshold);
+    return ReachesThreshold(ScoreOfDistance(d, maxLen), threshold);
 }
 
 }  // namespace
@@ -61,14 +59,8 @@ std::int32_t DistanceLimitTable::Far(std::int32_t maxLen) const {
     return found != far_.end() && found->first == maxLen ? found->second : kUnknown;
 }
 
-bool DistanceLimits::Same(const Threshold& threshold) const {
-    if (threshold.has_value() != threshold_.has_value()) return false;
-    return !threshold.has_value() ||
-           std::bit_cast<std::uint64_t>(*threshold) == std::bit_cast<std::uint64_t>(*threshold_);
-}
-
 std::int32_t DistanceLimits::Get(const Threshold& threshold, std::int32_t maxLen) {
-    if (!valid_ || !Same(threshold)) {
+    if (!valid_ || !SameThreshold(threshold, threshold_)) {
         threshold_ = threshold;
         valid_ = true;
         limits_.assign(limits_.size(), kUnknown);

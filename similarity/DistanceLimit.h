@@ -52,8 +52,6 @@ public:
     std::int32_t Get(const Threshold& threshold, std::int32_t maxLen);
 
 private:
-    bool Same(const Threshold& threshold) const;
-
     bool valid_ = false;
     Threshold threshold_;
     std::vector<std::int32_t> limits_;  // by maxLen for the shorter lengths; kUnknown where not computed yet

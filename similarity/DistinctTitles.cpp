@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "similarity/SimilarityRatio.h"
+#include "similarity/UnitHash.h"
 
 namespace quenfold {
 
@@ -41,7 +42,7 @@ DistinctTitles::DistinctTitles(const TitleList& titles, WorkTeam& team) {
     std::vector<std::uint32_t> first(n);
     bool repeats = false;
     for (std::size_t k = 0; k < n; ++k) {
-        std::size_t s = (hashes[k] * 0x9E3779B97F4A7C15ull) >> shift;
+        std::size_t s = (hashes[k] * kKeyHashMultiplier) >> shift;
         for (;; s = (s + 1) & (slots - 1)) {
             const std::uint32_t held = slot[s];
             if (held == UINT32_MAX) {

@@ -1,7 +1,6 @@
 #include "similarity/DropNearDuplicates.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -53,11 +52,6 @@ constexpr std::size_t kIndexMinTitles = 2048;
 constexpr int kStableTurnsBeforeIndex = 8;
 // Turns with the filters after which the window index is weighed.
 constexpr std::size_t kTurnsBeforeWindows = 256;
-
-bool SameThreshold(const Threshold& a, const Threshold& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a.has_value() || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-}
 
 }  // namespace
 
@@ -125,8 +119,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                     ++removedSinceDrop;
                     if (observer) {
                         const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
-                        const double ratio = maxLen == 0 ? 1.0 : RatioFromDistance(batch[b].distance, maxLen);
-                        observer(Removal{later, kept, ScoreFromRatio(ratio)}, batchThresholds[b]);
+                        observer(Removal{later, kept, ScoreOfDistance(batch[b].distance, maxLen)}, batchThresholds[b]);
                     }
                 }
             }

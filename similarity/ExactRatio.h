@@ -14,4 +14,10 @@ double RatioFromDistance(std::int32_t d, std::int32_t maxLen);
 // Returns the score of a ratio: ratio x 100 rounded once to a double.
 inline double ScoreFromRatio(double ratio) { return ratio * 100.0; }
 
+// Returns the score of two titles at edit distance d whose longer one has maxLen units:
+// two empty titles score 100. Precondition: 0 <= d <= maxLen.
+inline double ScoreOfDistance(std::int32_t d, std::int32_t maxLen) {
+    return ScoreFromRatio(maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen));
+}
+
 }  // namespace quenfold

@@ -128,10 +128,6 @@ private:
     std::vector<std::uint32_t> laters_;
 };
 
-double ScoreOf(std::int32_t d, std::int32_t maxLen) {
-    return ScoreFromRatio(maxLen == 0 ? 1.0 : RatioFromDistance(d, maxLen));
-}
-
 // Returns the pass over the folded titles, run by the team.
 PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const PassOptions& options, WorkTeam& team) {
     const std::size_t n = folded.size();
@@ -173,7 +169,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
                     ++count;
                     if (options.recordRemovals) {
                         const std::int32_t maxLen = std::max(folded.Length(i), folded.Length(hit.title));
-                        result.removals.push_back({hit.title, i, ScoreOf(hit.distance, maxLen)});
+                        result.removals.push_back({hit.title, i, ScoreOfDistance(hit.distance, maxLen)});
                     }
                 }
                 result.kept.push_back(i);

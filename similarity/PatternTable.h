@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "similarity/Title.h"
+#include "similarity/UnitHash.h"
 
 namespace quenfold {
 
@@ -63,7 +64,7 @@ public:
 private:
     static constexpr std::size_t kBlockSlots = 128;  // twice the units a block can hold
 
-    static std::size_t BlockSlot(char16_t unit) { return (static_cast<std::uint32_t>(unit) * 2654435761u) >> 25; }
+    static std::size_t BlockSlot(char16_t unit) { return HashUnit(unit, 7); }  // kBlockSlots = 2^7
 
     // The row of every UTF-16 unit (0 for the units the title lacks): one read per unit,
     // 256 KiB per table whatever the title; a new title clears only its predecessor's units.

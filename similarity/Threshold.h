@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +12,13 @@ using Threshold = std::optional<double>;
 // Returns whether a score reaches the threshold: no value, or score >= threshold exactly.
 inline bool ReachesThreshold(double score, const Threshold& threshold) {
     return !threshold.has_value() || score >= *threshold;
+}
+
+// Returns whether two thresholds are the same, bit for bit (so 0.0 and -0.0 differ, and a NaN
+// is the same as itself): a limit or filter made for one serves exactly the other.
+inline bool SameThreshold(const Threshold& a, const Threshold& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a.has_value() || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
 }
 
 // Returns the threshold for a whole number of hundredths of a percent: the double nearest

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "similarity/Title.h"
+#include "similarity/UnitHash.h"
 
 namespace quenfold {
 
@@ -21,9 +22,15 @@ inline int CountBits(std::uint64_t v) {
 inline std::uint64_t TitleSignature(TitleView title) {
     std::uint64_t signature = 0;
     for (const char16_t unit : title) {
-        signature |= std::uint64_t{1} << ((static_cast<std::uint32_t>(unit) * 2654435761u) >> 26);
+        signature |= std::uint64_t{1} << HashUnit(unit, 6);
     }
     return signature;
+}
+
+// Returns whether the signatures alone prove that one title lacks more than kmax units of the
+// other: then the bag distance, and with it the distance, is above kmax.
+inline bool SignaturesExceed(std::uint64_t a, std::uint64_t b, std::int32_t kmax) {
+    return CountBits(a & ~b) > kmax || CountBits(b & ~a) > kmax;
 }
 
 }  // namespace quenfold

@@ -8,7 +8,6 @@ namespace quenfold {
 namespace {
 
 constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 // Windows shorter than this narrow too little to pay for the lookups.
 constexpr std::int32_t kShortestWindow = 3;
 constexpr std::int32_t kLongestWindow = 32;
@@ -46,7 +45,7 @@ bool LayOutWindows(TitleView title, std::int32_t count, std::int32_t q, std::uin
 
 std::uint64_t WindowIndex::KeyOf(const char16_t* units, std::int32_t q) {
     std::uint64_t key = 0;
-    for (std::int32_t t = 0; t < q; ++t) key = (key + units[t]) * kMultiplier;
+    for (std::int32_t t = 0; t < q; ++t) key = (key + units[t]) * kKeyHashMultiplier;
     return key ^ (key >> 29);
 }
 
