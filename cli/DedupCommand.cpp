@@ -19,6 +19,7 @@
 #include "files/TitleQString.h"
 #include "folding/TitleFolding.h"
 #include "similarity/ArchivePass.h"
+#include "similarity/Lines.h"
 #include "similarity/Threshold.h"
 
 namespace quenfold::cli {
@@ -108,14 +109,7 @@ int Run(const CommandLine& line, const StandardStreams& streams) {
 
     const std::u16string_view lineEnd = line.lineEnding == LineEnding::Lf ? u"\n" : u"\r\n";
     std::vector<ResultText> texts;
-    {
-        std::u16string text;
-        for (const std::size_t index : result.kept) {
-            text += titles[index];
-            text += lineEnd;
-        }
-        texts.push_back({line.output, std::move(text), encoding});
-    }
+    texts.push_back({line.output, JoinLines(titles, result.kept, lineEnd), encoding});
     const PassTitles passTitles{titles, archive.titles, archive.files};
     const ReportStyle style{line.reportFormat, !line.archives.empty(), lineEnd};
     const TitleEncoding reportEncoding = ReportEncoding(line.reportFormat, encoding);

@@ -22,16 +22,30 @@ TitleList SplitLines(std::u16string_view text) {
     return titles;
 }
 
-std::u16string JoinLines(const TitleList& titles) {
+namespace {
+
+// Returns the titles that titleAt gives for 0 .. count - 1, each followed by lineEnd.
+template <typename TitleAt>
+std::u16string Join(std::size_t count, TitleAt titleAt, std::u16string_view lineEnd) {
     std::size_t size = 0;
-    for (const Title& title : titles) size += title.size() + kCRLF.size();
+    for (std::size_t k = 0; k < count; ++k) size += titleAt(k).size() + lineEnd.size();
     std::u16string text;
     text.reserve(size);
-    for (const Title& title : titles) {
-        text += title;
-        text += kCRLF;
+    for (std::size_t k = 0; k < count; ++k) {
+        text += titleAt(k);
+        text += lineEnd;
     }
     return text;
+}
+
+}  // namespace
+
+std::u16string JoinLines(const TitleList& titles, std::u16string_view lineEnd) {
+    return Join(titles.size(), [&](std::size_t k) -> const Title& { return titles[k]; }, lineEnd);
+}
+
+std::u16string JoinLines(const TitleList& titles, std::span<const std::size_t> indices, std::u16string_view lineEnd) {
+    return Join(indices.size(), [&](std::size_t k) -> const Title& { return titles[indices[k]]; }, lineEnd);
 }
 
 std::size_t EditorLineCount(std::u16string_view text) {
