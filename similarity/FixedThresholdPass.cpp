@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
-#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -15,6 +13,7 @@
 #include "similarity/DistinctTitles.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/OrderedTurns.h"
 #include "similarity/WorkTeam.h"
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
@@ -55,18 +54,6 @@ struct PassState {
     std::vector<std::uint32_t> present = {};  // ScanOnly: ascending; may still hold titles removed lately
 };
 
-// The counters the threads share during a block. The turn counter, the settled position and
-// the settling flag each start a cache line of their own, so that threads taking turns and
-// the thread settling them do not slow each other down; the count settled shares the
-// position's line, as the settling thread writes both together. Kept in one struct, so that
-// no other variable is placed in the rest of their lines.
-struct alignas(64) BlockCounters {
-    alignas(64) std::atomic<std::size_t> nextTurn{0};
-    alignas(64) std::atomic<std::size_t> settledUpTo{0};
-    std::atomic<std::size_t> settledCount{0};  // titles kept or removed so far
-    alignas(64) std::atomic<bool> settling{false};
-};
-
 // One thread's comparisons and scratch memory, starting a cache line of its own so that the
 // threads' comparison counts do not share one.
 class alignas(64) Worker {
@@ -105,7 +92,6 @@ public:
     const ScanRecord& Scans() const { return finder_.Scans(); }
 
     std::uint64_t comparisons = 0;
-    std::exception_ptr failure;
 
 private:
     // Candidates are compared a batch at a time, so that short kept titles compare several
@@ -148,88 +134,44 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);
 
-    // The turns of the current block: titles [blockBegin, blockEnd), handed out a claim at a time.
-    // A finished turn raises its `done` flag; whoever holds `settling` settles the finished
-    // turns from `settledUpTo` on, in list order, while the others go on with later turns.
-    std::size_t blockBegin = 0;
-    std::size_t blockEnd = 0;
-    BlockCounters counters;
-    std::vector<std::vector<Hit>> hits;
-    std::unique_ptr<std::atomic<char>[]> done;
-    std::size_t doneSize = 0;
-    const auto settleReady = [&] {
-        std::size_t i = counters.settledUpTo.load(std::memory_order_relaxed);
-        std::size_t count = counters.settledCount.load(std::memory_order_relaxed);
-        for (; i < blockEnd && done[i - blockBegin].load(std::memory_order_acquire) != 0; ++i) {
-            // A title removed by now has its turn, if computed, discarded.
-            if (!IsRemoved(state.removed, i)) {
-                for (const Hit& hit : hits[i - blockBegin]) {
-                    if (IsRemoved(state.removed, hit.title)) continue;
-                    state.removed[hit.title].store(1, std::memory_order_relaxed);
-                    ++count;
-                    if (options.recordRemovals) {
-                        const std::int32_t maxLen = std::max(folded.Length(i), folded.Length(hit.title));
-                        result.removals.push_back({hit.title, i, ScoreOfDistance(hit.distance, maxLen)});
-                    }
-                }
-                result.kept.push_back(i);
-                ++count;
+    // Settles turn i: unless title i was removed by then (its turn, if computed, is
+    // discarded), marks the titles it reached that are still present and keeps it. Returns
+    // the number of titles settled.
+    const auto settle = [&](std::size_t i, const std::vector<Hit>& hits) -> std::size_t {
+        if (IsRemoved(state.removed, i)) return 0;
+        std::size_t count = 0;
+        for (const Hit& hit : hits) {
+            if (IsRemoved(state.removed, hit.title)) continue;
+            state.removed[hit.title].store(1, std::memory_order_relaxed);
+            ++count;
+            if (options.recordRemovals) {
+                const std::int32_t maxLen = std::max(folded.Length(i), folded.Length(hit.title));
+                result.removals.push_back({hit.title, i, ScoreOfDistance(hit.distance, maxLen)});
             }
-            // Published at once, so that other threads' turns skip the titles just removed.
-            counters.settledUpTo.store(i + 1, std::memory_order_relaxed);
-            counters.settledCount.store(count, std::memory_order_relaxed);
         }
+        result.kept.push_back(i);
+        return count + 1;
     };
-    // Settles what is ready unless another thread is at it. The check runs again after
-    // letting go, so a turn that finished while the settling thread was letting go does not
-    // wait for the next one (all sequentially consistent, as the `done` stores are).
-    const auto trySettle = [&] {
-        for (;;) {
-            // Nothing to settle while the next turn in line is not done: its thread settles.
-            const std::size_t first = counters.settledUpTo.load();
-            if (first >= blockEnd || done[first - blockBegin].load() == 0) return;
-            if (counters.settling.exchange(true)) return;
-            settleReady();
-            counters.settling.store(false);
-        }
-    };
-    std::atomic<bool> failed{false};
-    // Turns are claimed a few consecutive ones at a time, so that the threads write less often
-    // to the same cache lines: the counter is taken once per claim, and a claim's hit lists
-    // (24 bytes each) share a line with a neighbouring claim's at its ends only; the `done`
-    // flags of eight claims still share a line. Every line that moves between cores costs a
-    // good part of a microsecond on a busy machine.
-    constexpr std::size_t kTurnsPerClaim = 8;
+    OrderedTurns<std::vector<Hit>> turns;
     auto lastProgress = std::chrono::steady_clock::now();
-    const auto runTurns = [&](Worker& worker, bool calling) {
-        try {
-            for (std::size_t claims = 1;; ++claims) {
-                const std::size_t first = counters.nextTurn.fetch_add(kTurnsPerClaim, std::memory_order_relaxed);
-                if (first >= blockEnd || failed.load(std::memory_order_relaxed)) break;
-                const std::size_t last = std::min(first + kTurnsPerClaim, blockEnd);
-                // A thread whose turns are next in line settles them as it goes; the others
-                // try once their turns are done, so that they rarely read what it writes.
-                const bool next = counters.settledUpTo.load() == first;
-                for (std::size_t i = first; i < last; ++i) {
-                    if (!IsRemoved(state.removed, i)) worker.Turn(state, i, hits[i - blockBegin]);
-                    done[i - blockBegin].store(1);
-                    if (next) trySettle();
+    const auto work = [&](unsigned member) {
+        Worker& worker = workers[member];
+        turns.Work(
+            [&](std::size_t i, std::vector<Hit>& hits) {
+                if (!IsRemoved(state.removed, i)) worker.Turn(state, i, hits);
+            },
+            settle,
+            [&](std::size_t claims) {
+                if (member != 0 || !options.progress || claims % 8 != 0) return;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastProgress >= std::chrono::milliseconds(100)) {
+                    lastProgress = now;
+                    options.progress(turns.Settled(), n);
                 }
-                trySettle();
-                if (calling && options.progress && claims % 8 == 0) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (now - lastProgress >= std::chrono::milliseconds(100)) {
-                        lastProgress = now;
-                        options.progress(counters.settledCount.load(std::memory_order_relaxed), n);
-                    }
-                }
-            }
-        } catch (...) {
-            worker.failure = std::current_exception();
-            failed.store(true);
-        }
+            });
     };
 
+    std::size_t blockBegin = 0;
     std::size_t removedAtCompaction = 0;
     // Blocks only bound the hits kept at once and space out the compactions of `present`;
     // turns are settled as they finish, so a block's size barely changes the work done.
@@ -238,20 +180,10 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
         // A short first block, after which the window index is weighed: a sixteenth of the
         // list, so that lists of a few hundred long titles are weighed too.
         const std::size_t firstBlock = std::clamp<std::size_t>(n / 16, 16, blockSize / 8);
-        blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? firstBlock : blockSize));
-        const std::size_t size = blockEnd - blockBegin;
-        if (hits.size() < size) hits.resize(size);
-        if (doneSize < size) {
-            done = std::make_unique<std::atomic<char>[]>(size);
-            doneSize = size;
-        }
-        for (std::size_t t = 0; t < size; ++t) done[t].store(0, std::memory_order_relaxed);
-        counters.nextTurn.store(blockBegin, std::memory_order_relaxed);
-        team.Run([&](unsigned member) { runTurns(workers[member], member == 0); });
-        for (Worker& worker : workers) {
-            if (worker.failure) std::rethrow_exception(worker.failure);
-        }
-        settleReady();  // what is left once every turn of the block is done
+        const std::size_t blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? firstBlock : blockSize));
+        turns.Start(blockBegin, blockEnd);
+        team.Run(work);
+        turns.SettleRest(settle);  // what is left once every turn of the block is done
         blockBegin = blockEnd;
 
         if (state.filters && blockBegin < n) {
@@ -265,7 +197,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
             state.filters->WeighWindows(scans, team);
         }
 
-        const std::size_t removed = counters.settledCount.load(std::memory_order_relaxed) - result.kept.size();
+        const std::size_t removed = turns.Settled() - result.kept.size();
         const std::size_t held = state.filters ? state.filters->Held() : state.present.size();
         if ((removed - removedAtCompaction) * 8 > held) {
             const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };

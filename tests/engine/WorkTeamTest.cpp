@@ -1,4 +1,5 @@
 #include "similarity/WorkTeam.h"
+#include "similarity/OrderedTurns.h"
 
 #include "../IdleUser.h"
 
@@ -11,11 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quenfold {
@@ -180,6 +183,65 @@ TEST(WorkTeam, StartsFewerThreadsWhenTheSystemRefusesMore) {
     if (geteuid() != 0) GTEST_SKIP() << "a limit that lets some threads start needs root, to run under an idle user";
     EXPECT_EQ(UnderThreadLimit(1, SmallerTeamWorks<4, 1>), 0) << "one thread can start";
     EXPECT_EQ(UnderThreadLimit(2, SmallerTeamWorks<3, 2>), 0) << "as many as asked for";
+}
+
+// Turns computed by the team and settled in list order, over blocks of several sizes: each
+// turn is settled once, after every turn before it, with the outcome its computation left.
+TEST(OrderedTurns, SettlesEveryTurnOnceInListOrder) {
+    for (const unsigned threads : {1u, 2u, 3u}) {
+        WorkTeam team(threads);
+        OrderedTurns<std::uint64_t> turns;
+        std::vector<std::pair<std::size_t, std::uint64_t>> settled;  // written by one member at a time
+        std::size_t expectedCount = 0;
+        const auto settle = [&](std::size_t i, const std::uint64_t& outcome) -> std::size_t {
+            settled.emplace_back(i, outcome);
+            return i % 3;
+        };
+        const std::size_t ends[] = {0, 1, 5, 300, 301, 2000};
+        for (std::size_t b = 1; b < std::size(ends); ++b) {
+            turns.Start(ends[b - 1], ends[b]);
+            team.Run([&](unsigned) {
+                turns.Work(
+                    [](std::size_t i, std::uint64_t& outcome) {
+                        // Uneven turns, so that later ones often finish first.
+                        if (i % 5 == 0) std::this_thread::yield();
+                        outcome = i * 7;
+                    },
+                    settle, [](std::size_t) {});
+            });
+            turns.SettleRest(settle);
+            for (std::size_t i = ends[b - 1]; i < ends[b]; ++i) expectedCount += i % 3;
+            EXPECT_EQ(turns.Settled(), expectedCount) << "threads " << threads << ", block " << b;
+        }
+        ASSERT_EQ(settled.size(), 2000u) << "threads " << threads;
+        for (std::size_t i = 0; i < settled.size(); ++i) {
+            ASSERT_EQ(settled[i], std::make_pair(i, std::uint64_t{i * 7})) << "threads " << threads;
+        }
+    }
+}
+
+// A turn that fails comes back from the team's run, and no turn from it on is settled.
+TEST(OrderedTurns, AFailingTurnComesBackAndStopsTheSettling) {
+    for (const unsigned threads : {1u, 2u}) {
+        WorkTeam team(threads);
+        OrderedTurns<int> turns;
+        std::vector<std::size_t> settled;
+        turns.Start(0, 5000);
+        EXPECT_THROW(team.Run([&](unsigned) {
+            turns.Work(
+                [](std::size_t i, int&) {
+                    if (i == 50) throw std::runtime_error("turn 50");
+                },
+                [&](std::size_t i, const int&) -> std::size_t {
+                    settled.push_back(i);
+                    return 1;
+                },
+                [](std::size_t) {});
+        }),
+                     std::runtime_error);
+        ASSERT_LE(settled.size(), 50u) << "threads " << threads;
+        for (std::size_t i = 0; i < settled.size(); ++i) ASSERT_EQ(settled[i], i);
+    }
 }
 
 }  // namespace
