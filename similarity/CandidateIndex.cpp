@@ -50,11 +50,36 @@ CandidateIndex::CandidateIndex(const FoldedTitles& titles, const DistanceLimitTa
     Build(titles, limits, team);
 }
 
-void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
-    const std::size_t n = titles.size();
-    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
+// The counts of a unit's postings and buckets in one part of the titles, in length order.
+struct CandidateIndex::Part {
+    std::vector<std::uint32_t> postings;   // per unit: how many, then where the next goes
+    std::vector<std::uint32_t> buckets;    // per unit: how many, then where the next goes
+    std::vector<std::int32_t> lastLength;  // per unit: the length of its latest bucket
+};
 
-    // Each unit's rank, rarest first.
+// Each unit's rank, rarest first, and the number of ranks.
+struct CandidateIndex::UnitRanks {
+    std::vector<std::uint16_t> rank;  // by unit
+    std::size_t count;
+};
+
+// The parts the titles in length order were cut into, each with its counts.
+struct CandidateIndex::PrefixParts {
+    std::vector<Part> parts;
+    std::vector<std::size_t> rangeBegin;  // by part, one more: the end
+};
+
+void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team) {
+    const UnitRanks ranks = RankUnits(titles);
+    const std::vector<std::uint32_t> titlesByLength = OrderByLength(titles);
+    MarkUnfiltered(titles, limits);
+    if (!ReservePrefixes(titles, limits, titlesByLength)) return;
+    PrefixParts parts = FindPrefixes(titles, ranks, titlesByLength, team);
+    PlacePostings(parts, ranks.count);
+    FillPostings(titles, titlesByLength, parts, ranks.count, team);
+}
+
+CandidateIndex::UnitRanks CandidateIndex::RankUnits(const FoldedTitles& titles) {
     // Only units that occur get a rank; no title holds the others. From here on units are
     // known by their ranks, 0 .. ranks - 1, which keeps every table by unit as small as the
     // set of units the list uses.
@@ -64,10 +89,13 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
         if (occurrences != 0) keys.push_back((std::min<std::uint64_t>(occurrences, UINT64_MAX >> 16) << 16) | unit);
     }
     std::sort(keys.begin(), keys.end());
-    const std::size_t ranks = keys.size();
-    std::vector<std::uint16_t> rank(kUnits, 0);
-    for (std::size_t r = 0; r < ranks; ++r) rank[keys[r] & 0xFFFF] = static_cast<std::uint16_t>(r);
+    UnitRanks ranks{std::vector<std::uint16_t>(kUnits, 0), keys.size()};
+    for (std::size_t r = 0; r < ranks.count; ++r) ranks.rank[keys[r] & 0xFFFF] = static_cast<std::uint16_t>(r);
+    return ranks;
+}
 
+std::vector<std::uint32_t> CandidateIndex::OrderByLength(const FoldedTitles& titles) {
+    const std::size_t n = titles.size();
     // Titles visited by length, then by index descending, so that each unit's postings come
     // out grouped by length with titles descending within a length. Everything built per
     // title is laid out in this order, so that threads taking consecutive ranges of it write
@@ -89,7 +117,11 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
         titlesByLength[r] = static_cast<std::uint32_t>(k);
         order_[k] = r;
     }
+    return titlesByLength;
+}
 
+void CandidateIndex::MarkUnfiltered(const FoldedTitles& titles, const DistanceLimitTable& limits) {
+    const std::size_t n = titles.size();
     unfilteredFlag_.assign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const std::int32_t length = titles.Length(k);
@@ -99,6 +131,11 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
             unfiltered_.push_back(static_cast<std::uint32_t>(k));
         }
     }
+}
+
+bool CandidateIndex::ReservePrefixes(const FoldedTitles& titles, const DistanceLimitTable& limits,
+                                     std::span<const std::uint32_t> titlesByLength) {
+    const std::size_t n = titles.size();
     // Room for each title's prefix: its first kmax + 1 tokens, which hold at most that many
     // distinct units. A title that nothing can reach the threshold against, or that is
     // unfiltered, has none.
@@ -118,21 +155,27 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
             unfiltered_.resize(n);
             std::iota(unfiltered_.begin(), unfiltered_.end(), 0u);
             bucketOffsets_.assign(1, 0);
-            return;
+            return false;
         }
     }
     prefixBegin_[n] = static_cast<std::uint32_t>(room);
+    return true;
+}
 
-    // The threads take consecutive ranges of that order. Each finds its titles' prefixes, as
+CandidateIndex::PrefixParts CandidateIndex::FindPrefixes(const FoldedTitles& titles, const UnitRanks& unitRanks,
+                                                         std::span<const std::uint32_t> titlesByLength,
+                                                         WorkTeam& team) {
+    const std::size_t n = titles.size();
+    // The threads take consecutive ranges of the length order. Each finds its titles' prefixes, as
     // distinct units, and counts the postings and buckets it gives each unit; a bucket that
     // runs over from one range into the next is split in two, which a walk does not mind.
-    struct Part {
-        std::vector<std::uint32_t> postings;  // per unit: how many, then where the next goes
-        std::vector<std::uint32_t> buckets;   // per unit: how many, then where the next goes
-        std::vector<std::int32_t> lastLength;  // per unit: the length of its latest bucket
-    };
-    std::vector<Part> parts(partCount);
-    prefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(room);
+    const std::size_t partCount = std::max<std::size_t>(1, std::min<std::size_t>(team.size(), n / 1024));
+    const std::size_t ranks = unitRanks.count;
+    const std::vector<std::uint16_t>& rank = unitRanks.rank;
+    PrefixParts prefixParts{std::vector<Part>(partCount), std::vector<std::size_t>(partCount + 1, n)};
+    std::vector<Part>& parts = prefixParts.parts;
+    std::vector<std::size_t>& rangeBegin = prefixParts.rangeBegin;
+    prefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(prefixBegin_[n]);
     // Finds title r's prefix and counts it into the part.
     const auto fillTitle = [&](Part& part, std::size_t r, std::vector<std::uint32_t>& best) {
         const std::uint32_t k = titlesByLength[r];
@@ -164,7 +207,6 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
         part.buckets.assign(ranks, 0);
         part.lastLength.assign(ranks, -1);
     };
-    std::vector<std::size_t> rangeBegin(partCount + 1, n);
     rangeBegin[0] = 0;
     if (partCount == 2 && n <= UINT32_MAX) {
         // Two threads meet wherever they get to: the first takes titles from the front, the
@@ -207,14 +249,17 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
             for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) fillTitle(parts[p], r, best);
         });
     }
+    return prefixParts;
+}
 
+void CandidateIndex::PlacePostings(PrefixParts& prefixParts, std::size_t ranks) {
     // The postings and buckets by unit, then by range, turning the counts into positions.
     bucketOffsets_.assign(ranks + 1, 0);
     std::uint32_t postings = 0;
     std::uint32_t buckets = 0;
     for (std::size_t unit = 0; unit < ranks; ++unit) {
         bucketOffsets_[unit] = buckets;
-        for (Part& part : parts) {
+        for (Part& part : prefixParts.parts) {
             const std::uint32_t unitPostings = part.postings[unit];
             const std::uint32_t unitBuckets = part.buckets[unit];
             part.postings[unit] = postings;
@@ -230,10 +275,14 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
     bucketBegins_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{buckets} + 1);
     bucketLengths_ = std::make_unique_for_overwrite<std::uint16_t[]>(buckets);
     bucketBegins_[buckets] = postings;
+}
 
+void CandidateIndex::FillPostings(const FoldedTitles& titles, std::span<const std::uint32_t> titlesByLength,
+                                  PrefixParts& prefixParts, std::size_t ranks, WorkTeam& team) {
     // Each range fills in its postings and buckets, forwards.
-    team.RunParts(partCount, [&](std::size_t p) {
-        Part& part = parts[p];
+    const std::vector<std::size_t>& rangeBegin = prefixParts.rangeBegin;
+    team.RunParts(prefixParts.parts.size(), [&](std::size_t p) {
+        Part& part = prefixParts.parts[p];
         part.lastLength.assign(ranks, -1);
         for (std::size_t r = rangeBegin[p]; r < rangeBegin[p + 1]; ++r) {
             const std::uint32_t k = titlesByLength[r];

@@ -94,7 +94,31 @@ public:
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
 
 private:
+    struct Part;
+    struct UnitRanks;
+    struct PrefixParts;
+
+    // Builds the index in the phases below, in this order.
     void Build(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team);
+    // Returns each unit's rank, rarest first.
+    static UnitRanks RankUnits(const FoldedTitles& titles);
+    // Returns the titles in length order (see Build) and sets each title's place in it.
+    std::vector<std::uint32_t> OrderByLength(const FoldedTitles& titles);
+    // Lists the titles whose prefix is the whole title.
+    void MarkUnfiltered(const FoldedTitles& titles, const DistanceLimitTable& limits);
+    // Sets where each title's prefix units go and returns true; returns false when the
+    // postings cannot be numbered in 32 bits, leaving every title unfiltered.
+    bool ReservePrefixes(const FoldedTitles& titles, const DistanceLimitTable& limits,
+                         std::span<const std::uint32_t> titlesByLength);
+    // Finds each title's prefix units, in parts on the team, and counts each unit's postings
+    // and buckets per part.
+    PrefixParts FindPrefixes(const FoldedTitles& titles, const UnitRanks& unitRanks,
+                             std::span<const std::uint32_t> titlesByLength, WorkTeam& team);
+    // Turns the counts into the places of each part's postings and buckets, and allocates them.
+    void PlacePostings(PrefixParts& prefixParts, std::size_t ranks);
+    // Fills in the postings and buckets, each part on its member.
+    void FillPostings(const FoldedTitles& titles, std::span<const std::uint32_t> titlesByLength,
+                      PrefixParts& prefixParts, std::size_t ranks, WorkTeam& team);
 
     // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
     std::unique_ptr<PrefixUnit[]> prefixUnits_;
