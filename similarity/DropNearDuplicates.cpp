@@ -1,17 +1,16 @@
 #include "similarity/DropNearDuplicates.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <optional>
 
-#include "similarity/CachedScorer.h"
 #include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/SimilarityRatio.h"
+#include "similarity/TurnComparer.h"
 
 namespace quenfold {
 
@@ -79,8 +78,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     std::iota(present.begin(), present.end(), 0u);
     std::vector<char> removed(titles.size(), 0);
     std::size_t staleAfterTurn = 0;  // removed titles still in `present` after position i
-    CachedScorer scorer;
-    ScorerWorkspace workspace;
+    TurnComparer<Threshold> comparer(folded);  // each pair with the threshold it was read under
     DistanceLimits limits;
 
     WorkTeam alone(1);
@@ -93,10 +91,6 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     Threshold lastTurnStart;
     int stableTurns = 0;
     std::vector<std::uint32_t> candidates;
-    constexpr std::size_t kBatch = 32;
-    std::vector<LaterComparison> batch;
-    std::vector<std::uint32_t> batchTitles;
-    std::vector<Threshold> batchThresholds;  // kept only for the observer
 
     for (std::size_t i = 0; i < present.size(); ++i) {
         const std::uint32_t kept = present[i];
@@ -104,45 +98,22 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             --staleAfterTurn;
             continue;
         }
-        // The scorer is prepared for `kept` at the first pair that its lengths do not settle.
-        bool prepared = false;
-        // Compares the queued later titles with title `kept`. Nothing in a turn reads the
-        // marks it sets, so they may wait for a batch.
-        const auto flush = [&] {
-            if (batch.empty()) return;
-            scorer.BoundedDistances(batch, workspace);
-            for (std::size_t b = 0; b < batch.size(); ++b) {
-                if (batch[b].distance <= batch[b].kmax) {
-                    const std::uint32_t later = batchTitles[b];
-                    removed[later] = 1;
-                    ++staleAfterTurn;
-                    ++removedSinceDrop;
-                    if (observer) {
-                        const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
-                        observer(Removal{later, kept, ScoreOfDistance(batch[b].distance, maxLen)}, batchThresholds[b]);
-                    }
-                }
+        comparer.Start(kept);
+        // Removes a later title that title `kept` reached under threshold t. Nothing in a turn
+        // reads the marks it sets, so they may wait for a batch.
+        const auto reached = [&](std::uint32_t later, std::int32_t distance, const Threshold& t) {
+            removed[later] = 1;
+            ++staleAfterTurn;
+            ++removedSinceDrop;
+            if (observer) {
+                const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
+                observer(Removal{later, kept, ScoreOfDistance(distance, maxLen)}, t);
             }
-            batch.clear();
-            batchTitles.clear();
-            batchThresholds.clear();
         };
         // Compares title `kept` with the later title `later` under threshold t.
         const auto compare = [&](std::uint32_t later, const Threshold& t) {
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
-            const std::int32_t kmax = limits.Get(t, maxLen);
-            // Every edit changes the length by one at most, so the distance is at least the
-            // difference of the lengths.
-            if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
-            if (!prepared) {
-                scorer.Reset(folded[kept]);
-                prepared = true;
-            }
-            if (scorer.ClearlyBeyond(folded[later], folded.Sketch(later), kmax)) return;
-            batch.push_back({folded[later], &folded.Sketch(later), kmax, 0});
-            batchTitles.push_back(later);
-            if (observer) batchThresholds.push_back(t);
-            if (batch.size() == kBatch) flush();
+            comparer.Add(later, limits.Get(t, maxLen), t, reached);
         };
         // Compares every title still present below position k down to i + 1, asking before each.
         const auto scanBelow = [&](std::size_t k) {
@@ -197,7 +168,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                 }
             }
             if (!narrowed) scanBelow(last);
-            flush();
+            comparer.Flush(reached);
         }
 
         // The last entry is always a title still present, so the next turn starts there.

@@ -7,13 +7,13 @@
 #include <numeric>
 #include <optional>
 
-#include "similarity/CachedScorer.h"
 #include "similarity/CandidateFilters.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/DistinctTitles.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
 #include "similarity/OrderedTurns.h"
+#include "similarity/TurnComparer.h"
 #include "similarity/WorkTeam.h"
 
 // With a fixed threshold, whether a kept title removes a later one depends on the pair alone:
@@ -58,26 +58,21 @@ struct PassState {
 // threads' comparison counts do not share one.
 class alignas(64) Worker {
 public:
-    explicit Worker(std::size_t titles) : finder_(titles) {}
+    Worker(const FoldedTitles& titles, std::size_t count) : finder_(count), comparer_(titles) {}
 
-    // Fills `hits` with the titles after i, present in the state, that title i reaches.
+    // Fills `hits` with the titles after i, present in the state, that title i reaches, in
+    // the order the candidates are visited.
     void Turn(const PassState& state, std::size_t i, std::vector<Hit>& hits) {
         hits.clear();
-        // Many turns compare with no title at all: the scorer is set up at the first.
-        bool scorerReady = false;
+        comparer_.Start(i);
         const std::int32_t length = state.folded.Length(i);
+        const auto reached = [&](std::uint32_t later, std::int32_t distance, NoTag) {
+            hits.push_back({later, distance});
+        };
         const auto compare = [&](std::uint32_t later) {
             if (IsRemoved(state.removed, later)) return;
-            if (!scorerReady) {
-                scorer_.Reset(state.folded[i]);
-                scorerReady = true;
-            }
             ++comparisons;
-            const std::int32_t kmax = state.limits(std::max(length, state.folded.Length(later)));
-            if (scorer_.ClearlyBeyond(state.folded[later], state.folded.Sketch(later), kmax)) return;
-            batch_.push_back({state.folded[later], &state.folded.Sketch(later), kmax, 0});
-            laters_.push_back(later);
-            if (batch_.size() == kBatch) Compare(hits);
+            comparer_.Add(later, state.limits(std::max(length, state.folded.Length(later))), NoTag{}, reached);
         };
         if (state.filters) {
             finder_.Find(*state.filters, i, compare);
@@ -85,7 +80,7 @@ public:
             const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
             for (auto later = from; later != state.present.end(); ++later) compare(*later);
         }
-        Compare(hits);
+        comparer_.Flush(reached);
     }
 
     // Returns what this thread's turns that took the length scan cost.
@@ -94,24 +89,10 @@ public:
     std::uint64_t comparisons = 0;
 
 private:
-    // Candidates are compared a batch at a time, so that short kept titles compare several
-    // at once; the hits keep the candidates' order.
-    static constexpr std::size_t kBatch = 32;
+    struct NoTag {};
 
-    void Compare(std::vector<Hit>& hits) {
-        scorer_.BoundedDistances(batch_, workspace_);
-        for (std::size_t k = 0; k < batch_.size(); ++k) {
-            if (batch_[k].distance <= batch_[k].kmax) hits.push_back({laters_[k], batch_[k].distance});
-        }
-        batch_.clear();
-        laters_.clear();
-    }
-
-    CachedScorer scorer_;
-    ScorerWorkspace workspace_;
     CandidateFinder finder_;
-    std::vector<LaterComparison> batch_;
-    std::vector<std::uint32_t> laters_;
+    TurnComparer<NoTag> comparer_;
 };
 
 // Returns the pass over the folded titles, run by the team.
@@ -132,7 +113,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     }
     std::vector<Worker> workers;
     workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(n);
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(folded, n);
 
     // Settles turn i: unless title i was removed by then (its turn, if computed, is
     // discarded), marks the titles it reached that are still present and keeps it. Returns
