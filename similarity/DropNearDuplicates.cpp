@@ -1,6 +1,7 @@
 #include "similarity/DropNearDuplicates.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -113,7 +114,12 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
         // Compares title `kept` with the later title `later` under threshold t.
         const auto compare = [&](std::uint32_t later, const Threshold& t) {
             const std::int32_t maxLen = std::max(folded.Length(kept), folded.Length(later));
-            comparer.Add(later, limits.Get(t, maxLen), t, reached);
+            const std::int32_t kmax = limits.Get(t, maxLen);
+            // Every edit changes the length by one at most, so the distance is at least the
+            // difference of the lengths. Checked here first, apart from the sketches: a scan
+            // meets many titles that their lengths alone put out of reach.
+            if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
+            comparer.Add(later, kmax, t, reached);
         };
         // Compares every title still present below position k down to i + 1, asking before each.
         const auto scanBelow = [&](std::size_t k) {

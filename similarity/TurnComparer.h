@@ -28,6 +28,7 @@ public:
     void Start(std::size_t kept) {
         assert(batch_.empty());
         kept_ = kept;
+        keptLength_ = titles_.Length(kept);
         prepared_ = false;
     }
 
@@ -36,10 +37,10 @@ public:
     // reached(later, distance, tag).
     template <typename Reached>
     void Add(std::uint32_t later, std::int32_t kmax, const Tag& tag, Reached&& reached) {
-        // Every edit changes the length by one at most, so the distance is at least the
-        // difference of the lengths.
-        if (std::abs(titles_.Length(kept_) - titles_.Length(later)) > kmax) return;
         if (!prepared_) {
+            // Every edit changes the length by one at most, so the distance is at least the
+            // difference of the lengths (ClearlyBeyond checks it too, once prepared).
+            if (std::abs(keptLength_ - titles_.Length(later)) > kmax) return;
             scorer_.Reset(titles_[kept_]);
             prepared_ = true;
         }
@@ -66,11 +67,12 @@ private:
 
     struct Queued {
         std::uint32_t later;
-        Tag tag;
+        [[no_unique_address]] Tag tag;
     };
 
     const FoldedTitles& titles_;
     std::size_t kept_ = 0;
+    std::int32_t keptLength_ = 0;
     bool prepared_ = false;
     CachedScorer scorer_;
     ScorerWorkspace workspace_;
