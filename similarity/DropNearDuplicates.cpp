@@ -54,9 +54,10 @@ namespace {
 constexpr std::size_t kIndexMinTitles = 2048;
 // Turns in a row that must start with the same threshold before filters are built for it.
 constexpr int kStableTurnsBeforeIndex = 8;
-// Lists from this size on build their filters beside the turns, not before the next turn:
-// a build takes about 2 µs a title, and the window's events wait while a turn runs.
-constexpr std::size_t kBuildBesideTitles = 32768;
+// Lists from this size on build their filters beside the turns, not within one: a build
+// takes about 2 µs a title, and the window's events wait while a turn runs. Shorter lists
+// build theirs within a turn, which costs them less.
+constexpr std::size_t kBuildBesideTitles = 131072;
 // How long a turn waits for such a build before it compares every later title: a few turns
 // of that cost more than the wait, and the window still handles its events every few turns.
 constexpr std::chrono::milliseconds kBuildWait{10};
