@@ -3,12 +3,14 @@
 #include <random>
 #include <vector>
 
-#include "GeneratedLists.h"
 #include "similarity/ArchivePass.h"
 #include "similarity/SimilarityRatio.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::Scaled;
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "RandomTitles.h"
 #include "similarity/CachedScorer.h"
 #include "similarity/PatternTable.h"
 #include "similarity/DistanceLimit.h"
@@ -10,9 +9,12 @@
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
 #include "similarity/VectorUnits.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::Scaled;
 
 namespace {
 

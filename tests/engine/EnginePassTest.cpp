@@ -5,12 +5,14 @@
 #include <tuple>
 #include <vector>
 
-#include "GeneratedLists.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/FixedThresholdPass.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::Scaled;
 
 namespace {
 

@@ -4,14 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "GeneratedLists.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/SimilarityRatio.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::Scaled;
 
 namespace {
 
