@@ -14,7 +14,7 @@
 
 #include "FixtureFolder.h"
 #include "similarity/Lines.h"
-#include "../IdleUser.h"
+#include "support/IdleUser.h"
 
 using namespace quenfold;
 using namespace quenfold::testing_cli;

@@ -1,6 +1,6 @@
 #include "similarity/WorkTeam.h"
 
-#include "../IdleUser.h"
+#include "support/IdleUser.h"
 
 #include <gtest/gtest.h>
 
