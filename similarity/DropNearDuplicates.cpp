@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <system_error>
 
 #include "similarity/CachedScorer.h"
 #include "similarity/CandidateFilters.h"
@@ -51,12 +55,50 @@ namespace {
 constexpr std::size_t kIndexMinTitles = 2048;
 // Turns in a row that must start with the same threshold before filters are built for it.
 constexpr int kStableTurnsBeforeIndex = 8;
+// Lists from this size on build their filters beside the turns, not within one: a build
+// takes about 2 µs a title, and the window's events wait while a turn runs. Shorter lists
+// build theirs within a turn, which costs them less.
+constexpr std::size_t kBuildBesideTitles = 131072;
+// How long a turn waits for such a build before it compares every later title: a few turns
+// of that cost more than the wait, and the window still handles its events every few turns.
+constexpr std::chrono::milliseconds kBuildWait{10};
 // Turns with the filters after which the window index is weighed.
 constexpr std::size_t kTurnsBeforeWindows = 256;
 
 bool SameThreshold(const Threshold& a, const Threshold& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a.has_value() || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+}
+
+// The candidate filters of the list for one threshold, with the distance limits they read.
+// Held on the heap, so the filters' reference to the limits stays valid.
+struct ThresholdFilters {
+    ThresholdFilters(const FoldedTitles& folded, const Threshold& t) : threshold(t), limits(t, folded.Lengths()) {
+        WorkTeam alone(1);
+        filters.emplace(folded, limits, CandidateSearch::Automatic, alone);
+    }
+    Threshold threshold;
+    DistanceLimitTable limits;
+    std::optional<CandidateFilters> filters;
+};
+
+// Starts building the filters for threshold t: on a thread of their own for a long list,
+// here (already built on return) for a shorter one or when the system starts no thread.
+std::future<std::unique_ptr<ThresholdFilters>> StartFilters(const FoldedTitles& folded, const Threshold& t) {
+    if (folded.size() >= kBuildBesideTitles) {
+        try {
+            return std::async(std::launch::async,
+                              [&folded, t] { return std::make_unique<ThresholdFilters>(folded, t); });
+        } catch (const std::system_error&) {
+        }
+    }
+    std::promise<std::unique_ptr<ThresholdFilters>> built;
+    built.set_value(std::make_unique<ThresholdFilters>(folded, t));
+    return built.get_future();
+}
+
+bool Ready(const std::future<std::unique_ptr<ThresholdFilters>>& building) {
+    return building.valid() && building.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 }  // namespace
@@ -67,8 +109,9 @@ bool SameThreshold(const Threshold& a, const Threshold& b) {
 // the distance is known to be past it.
 //
 // On long lists, once turns keep starting with the same threshold, candidate filters are
-// built for it (CandidateFilters: the length scan and the indexes). The first comparison of
-// every turn is always made and reads the threshold in force; when it is the filters', the
+// built for it (CandidateFilters: the length scan and the indexes); on very long lists on a
+// thread of their own while the turns go on without them, from the first turn after the
+// build ends. The first comparison of every turn is always made and reads the threshold in force; when it is the filters', the
 // turn compares only the candidates they leave (in the same order, from the end), asking the
 // source before each, and skips the pairs they prove below that threshold without asking. A read that answers another threshold
 // ends the skipping: from that candidate on the turn compares every title, as the
@@ -90,10 +133,16 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     DistanceLimits limits;
 
     WorkTeam alone(1);
-    std::optional<CandidateFilters> filters;
+    // The filters the turns use, and those being built. Building them for a million titles
+    // takes seconds, and the window's events wait while the pass runs on its thread, so on
+    // very long lists they are built on another thread while the turns go on comparing every
+    // later title. Declared after `folded`, which the build reads, so that a pass that fails
+    // waits for the build before `folded` goes.
+    std::unique_ptr<ThresholdFilters> inUse;
+    std::future<std::unique_ptr<ThresholdFilters>> building;
+    CandidateFilters* filters = nullptr;
     std::optional<CandidateFinder> finder;
     Threshold indexThreshold;
-    DistanceLimitTable indexLimits;
     std::size_t turnsWithFilters = 0;
     std::size_t removedSinceDrop = 0;
     Threshold lastTurnStart;
@@ -171,12 +220,19 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
 
             if (titles.size() >= kIndexMinTitles && t.has_value()) {
                 stableTurns = SameThreshold(t, lastTurnStart) ? stableTurns + 1 : 1;
-                const bool current = filters && SameThreshold(t, indexThreshold);
-                if (!current && stableTurns >= kStableTurnsBeforeIndex && last - i >= kIndexMinTitles) {
-                    filters.reset();  // before the limits it reads
-                    indexThreshold = t;
-                    indexLimits = DistanceLimitTable(t, folded.Lengths());
-                    filters.emplace(folded, indexLimits, CandidateSearch::Automatic, alone);
+                const bool current = filters != nullptr && SameThreshold(t, indexThreshold);
+                // One build at a time: one for another threshold is taken when it ends and
+                // replaced by the next build.
+                if (!current && !building.valid() && stableTurns >= kStableTurnsBeforeIndex &&
+                    last - i >= kIndexMinTitles) {
+                    building = StartFilters(folded, t);
+                }
+                // Filters built by now serve this turn already.
+                if (building.valid()) building.wait_for(kBuildWait);
+                if (Ready(building)) {
+                    inUse = building.get();
+                    filters = &*inUse->filters;
+                    indexThreshold = inUse->threshold;
                     finder.emplace(titles.size());
                     turnsWithFilters = 0;
                 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <tuple>
+#include <thread>
 #include <vector>
 
 #include "similarity/DropNearDuplicates.h"
@@ -155,6 +157,26 @@ TEST(EnginePass, FiltersOnLongListsOfEveryAlphabet) {
     };
     ASSERT_EQ(run(kEngine, engineSunk), run(kReference, referenceSunk));
     ASSERT_EQ(engineSunk, referenceSunk);
+}
+
+TEST(EnginePass, FiltersBuiltBesideTheTurnsOfAVeryLongList) {
+    // From 131,072 titles on, the window's pass builds its filters on a thread of its own and
+    // compares every later title until they are ready: it still keeps what the fixed pass
+    // keeps, whether the build ends after a few turns or, with a sink that takes its time at
+    // first, some hundred turns later.
+    std::mt19937_64 rng(41);
+    for (const Alphabet alphabet : {Alphabet::Cjk}) {
+        const TitleList titles = GeneratedList(rng, alphabet, 140000, 40);
+        const Threshold threshold = 80.0;
+        TitleList expected;
+        for (const std::size_t k : RunFixedThresholdPass(titles, threshold, {}).kept) expected.push_back(titles[k]);
+        ASSERT_EQ(DropNearDuplicates(titles, threshold), expected);
+        std::size_t sunk = 0;
+        const auto slowSink = [&](const Title&) {
+            if (++sunk < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+        ASSERT_EQ(DropNearDuplicates(titles, [&] { return threshold; }, slowSink), expected);
+    }
 }
 
 }  // namespace
