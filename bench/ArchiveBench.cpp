@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "similarity/ArchivePass.h"
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/FoldedTitles.h"
@@ -68,7 +68,7 @@ double ProcessorSeconds() {
 // One measurement, in this process: prints "seconds processor-seconds peak-MiB kept
 // removed-by-archive prepare-seconds".
 int Measure(const std::string& mode, const Settings& settings) {
-    TitleList all = bench::GenerateTitleList({settings.archive + settings.fresh, bench::ListLanguage::Chinese, 0.3, 1});
+    TitleList all = lists::GenerateTitleList({settings.archive + settings.fresh, lists::ListLanguage::Chinese, 0.3, 1});
     PassOptions options;
     options.threads = settings.threads;
     if (mode == "full") {

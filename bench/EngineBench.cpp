@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/FixedThresholdPass.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 struct Settings {
     std::size_t count = 10000;
-    bench::ListRecipe recipe;  // the count is set from `count`
+    lists::ListRecipe recipe;  // the count is set from `count`
     double threshold = 80.0;
     unsigned threads = 1;
     CandidateSearch search = CandidateSearch::Automatic;
@@ -57,7 +57,7 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
         if (arg == "--n") {
             settings.count = std::strtoull(value, nullptr, 10);
         } else if (arg == "--language") {
-            if (!bench::SetListKind(value, settings.recipe)) return false;
+            if (!lists::SetListKind(value, settings.recipe)) return false;
         } else if (arg == "--threshold") {
             settings.threshold = std::atof(value);
         } else if (arg == "--threads") {
@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
     }
     TitleList titles;
     const double generation = Seconds([&] {
-        bench::ListRecipe recipe = settings.recipe;
+        lists::ListRecipe recipe = settings.recipe;
         recipe.count = settings.count;
-        titles = bench::GenerateTitleList(recipe);
+        titles = lists::GenerateTitleList(recipe);
     });
     std::size_t units = 0;
     for (const Title& title : titles) units += title.size();
     std::printf("list: %zu titles (%s), %.1f units on average, threshold %.2f, %u thread(s) (generated in %.2f s)\n",
-                titles.size(), std::string(bench::ListKindName(settings.recipe)).c_str(),
+                titles.size(), std::string(lists::ListKindName(settings.recipe)).c_str(),
                 titles.empty() ? 0.0 : static_cast<double>(units) / static_cast<double>(titles.size()),
                 settings.threshold, settings.threads, generation);
     const double baseMemory = PeakMemoryMiB();

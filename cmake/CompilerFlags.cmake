@@ -10,6 +10,11 @@ if(QUENFOLD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QUENFOLD_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(QUENFOLD_BUILD_FUZZ)
   # Everything the fuzz configuration builds, the engine above all, carries the fuzzer's
   # coverage instrumentation and the sanitizers: the fuzzer steers by what happens inside

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "similarity/Lines.h"
 
 namespace {
@@ -44,15 +44,15 @@ std::string Utf8(const std::u16string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    quenfold::bench::ListRecipe recipe;
-    if (argc != 5 || !quenfold::bench::SetListKind(argv[2], recipe)) {
+    quenfold::lists::ListRecipe recipe;
+    if (argc != 5 || !quenfold::lists::SetListKind(argv[2], recipe)) {
         std::fprintf(stderr, "usage: %s COUNT zh|en|mixed|four|long-zh|long-en|long-mixed|long-four SEED FILE\n",
                      argv[0]);
         return 2;
     }
     recipe.count = std::strtoull(argv[1], nullptr, 10);
     recipe.seed = std::strtoull(argv[3], nullptr, 10);
-    const std::string bytes = Utf8(quenfold::JoinLines(quenfold::bench::GenerateTitleList(recipe)));
+    const std::string bytes = Utf8(quenfold::JoinLines(quenfold::lists::GenerateTitleList(recipe)));
 
     std::FILE* file = std::fopen(argv[4], "wb");
     if (file == nullptr) {

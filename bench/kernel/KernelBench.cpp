@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "similarity/CachedScorer.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/SimilarityRatio.h"
@@ -56,8 +56,8 @@ TitleList Folded(TitleList titles) {
 
 // Long titles of 500 to 3,000 units made of generated headlines, 30 % of them an earlier one
 // with edits on about 1 % of its units.
-TitleList LongTitles(bench::ListLanguage language, std::size_t count) {
-    const TitleList pieces = bench::GenerateTitleList({40000, language, 0.0, 7});
+TitleList LongTitles(lists::ListLanguage language, std::size_t count) {
+    const TitleList pieces = lists::GenerateTitleList({40000, language, 0.0, 7});
     Random random{99};
     TitleList titles;
     std::size_t next = 0;
@@ -80,7 +80,7 @@ TitleList LongTitles(bench::ListLanguage language, std::size_t count) {
         const std::size_t length = 500 + random.Below(2501);
         Title title;
         while (title.size() < length) {
-            if (!title.empty()) title += language == bench::ListLanguage::English ? u". " : u"。";
+            if (!title.empty()) title += language == lists::ListLanguage::English ? u". " : u"。";
             title += pieces[next++ % pieces.size()];
         }
         title.resize(length);
@@ -257,10 +257,10 @@ int main(int argc, char** argv) {
     }
 
     const PairSet sets[] = {
-        {"short English", Folded(bench::GenerateTitleList({3000, bench::ListLanguage::English, 0.3, 3})), 300, 2000},
-        {"short Chinese", Folded(bench::GenerateTitleList({3000, bench::ListLanguage::Chinese, 0.3, 3})), 300, 2000},
-        {"long English", Folded(LongTitles(bench::ListLanguage::English, 150)), 150, 150},
-        {"long Chinese", Folded(LongTitles(bench::ListLanguage::Chinese, 150)), 150, 150},
+        {"short English", Folded(lists::GenerateTitleList({3000, lists::ListLanguage::English, 0.3, 3})), 300, 2000},
+        {"short Chinese", Folded(lists::GenerateTitleList({3000, lists::ListLanguage::Chinese, 0.3, 3})), 300, 2000},
+        {"long English", Folded(LongTitles(lists::ListLanguage::English, 150)), 150, 150},
+        {"long Chinese", Folded(LongTitles(lists::ListLanguage::Chinese, 150)), 150, 150},
     };
     const char* keys[] = {"short", "short-zh", "long-en", "long-zh"};
     const char* unitNames[] = {"none", "AVX2", "AVX-512"};

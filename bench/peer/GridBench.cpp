@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "PlainLoop.h"
 #include "similarity/FixedThresholdPass.h"
 
@@ -23,7 +23,7 @@ using namespace quenfold;
 namespace {
 
 struct Settings {
-    bench::ListRecipe recipe;
+    lists::ListRecipe recipe;
     double threshold = 80.0;
     int rounds = 3;
     std::size_t loopTurns = 0;  // 0: the whole loop
@@ -89,7 +89,7 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
         const char* value = a + 1 < argc ? argv[++a] : nullptr;
         if (value == nullptr) return false;
         if (arg == "--list") {
-            if (!bench::SetListKind(value, settings.recipe)) return false;
+            if (!lists::SetListKind(value, settings.recipe)) return false;
         } else if (arg == "--n") {
             settings.recipe.count = std::strtoull(value, nullptr, 10);
         } else if (arg == "--seed") {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         std::printf("|---|---:|---:|---:|---:|---:|---|\n");
         return 0;
     }
-    const TitleList titles = bench::GenerateTitleList(settings.recipe);
+    const TitleList titles = lists::GenerateTitleList(settings.recipe);
     const Threshold threshold = settings.threshold;
     PassOptions options;
     options.threads = 1;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     kept += loop.complete ? Grouped(loop.kept.size()) : "(partial run)";
     std::string loopCell = Time(Median(loopTimes));
     if (!loop.complete) loopCell += " (extrapolated from " + Grouped(loop.turns) + " turns)";
-    std::printf("| %s | %s | %g | %s | %s | %.1f | %s |\n", std::string(bench::ListKindName(settings.recipe)).c_str(),
+    std::printf("| %s | %s | %g | %s | %s | %.1f | %s |\n", std::string(lists::ListKindName(settings.recipe)).c_str(),
                 Grouped(titles.size()).c_str(), settings.threshold, Time(Median(productTimes)).c_str(), loopCell.c_str(),
                 Median(ratios), kept.c_str());
     return 0;

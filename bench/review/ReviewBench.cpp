@@ -30,7 +30,7 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "files/EditorText.h"
 #include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
@@ -246,10 +246,10 @@ void ReviewTimes(const TitleList& titles) {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     MapSongFontFamilies();
-    bench::ListRecipe recipe;
+    lists::ListRecipe recipe;
     recipe.count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
     const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 7);
-    const TitleList titles = bench::GenerateTitleList(recipe);
+    const TitleList titles = lists::GenerateTitleList(recipe);
     RecordingCost(titles, rounds);
     ReviewTimes(titles);
     return 0;

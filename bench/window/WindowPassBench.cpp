@@ -38,7 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 #include "files/EditorText.h"
 #include "files/TitleFileReader.h"
 #include "files/TitleQString.h"
@@ -211,12 +211,12 @@ int Compare(int argc, char* argv[], const Settings& settings) {
     QTemporaryDir work;
     const QString list = work.filePath(QStringLiteral("list.txt"));
     {
-        quenfold::bench::ListRecipe recipe;
+        quenfold::lists::ListRecipe recipe;
         recipe.count = settings.count;
         recipe.seed = settings.seed;
         QFile file(list);
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(quenfold::TitleToQString(quenfold::JoinLines(quenfold::bench::GenerateTitleList(recipe)))
+            file.write(quenfold::TitleToQString(quenfold::JoinLines(quenfold::lists::GenerateTitleList(recipe)))
                            .toUtf8()) < 0) {
             std::fprintf(stderr, "cannot write the list\n");
             return 1;

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "cli/CommandLine.h"
-#include "cli/PassReports.h"
 #include "similarity/Threshold.h"
 
 using namespace quenfold;
@@ -87,19 +86,6 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         const auto* error = std::get_if<UsageError>(&parsed);
         ASSERT_NE(error, nullptr) << args.front();
         EXPECT_NE(error->message.find(expected), std::string::npos) << error->message;
-    }
-}
-
-TEST(RemovalReport, RowsEscapeTabsAndScoresReadBackExactly) {
-    const TitleList titles = {u"a\tb", u"a\tc", u"back\\slash", u"北京欢迎你", u"北京欢迎您"};
-    ArchivePassResult result;
-    result.byInput = {{1, 0, 200.0 / 3.0}, {4, 3, 80.0}};
-    EXPECT_EQ(FormatRemovalReport({titles, {}, {}}, result, {ReportFormat::Tsv, false, u"\n"}),
-              u"line\ttitle\tremoved_by_line\tremoved_by_title\tscore\n"
-              u"2\ta\\tc\t1\ta\\tb\t66.66666666666667\n"
-              u"5\t北京欢迎您\t4\t北京欢迎你\t80\n");
-    for (const double score : {57.99999999999999, 66.66666666666666, 0.1, 99.0, 100.0}) {
-        EXPECT_EQ(std::stod(FormatScore(score)), score);
     }
 }
 

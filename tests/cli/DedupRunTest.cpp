@@ -122,7 +122,7 @@ TEST_F(DedupRun, HelpVersionAndStats) {
 
 TEST_F(DedupRun, SameResultForEveryJobCountAndAsThePassItself) {
     // Lists under a few thousand titles run on one thread whatever -j says; this one does not.
-    const TitleList titles = GeneratedList(6000, 5);
+    const TitleList titles = SmallAlphabetList(6000, 5);
     Write("list.txt", Utf8(JoinLines(titles)));
     for (const char* threshold : {"29", "57", "58", "80", "80.01", "99"}) {
         const Outcome one = Run({"-j", "1", "-t", threshold, "list.txt"});
@@ -136,7 +136,7 @@ TEST_F(DedupRun, SameResultForEveryJobCountAndAsThePassItself) {
 }
 
 TEST_F(DedupRun, ReportExplainsEveryRemovedLine) {
-    const TitleList titles = GeneratedList(600, 11);
+    const TitleList titles = SmallAlphabetList(600, 11);
     Write("list.txt", Utf8(JoinLines(titles)));
     const Outcome run = Run({"-t", "70", "--eol", "lf", "--removed", "removed.tsv", "list.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -14,7 +14,7 @@
 
 #include "FixtureFolder.h"
 #include "similarity/Lines.h"
-#include "../IdleUser.h"
+#include "support/IdleUser.h"
 
 using namespace quenfold;
 using namespace quenfold::testing_cli;
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(DedupTool, RunsOnFewerThreadsWhenTheSystemStartsNoMore) {
-    const TitleList titles = GeneratedList(6000, 7);
+    const TitleList titles = SmallAlphabetList(6000, 7);
     const QByteArray input = Utf8(JoinLines(titles));
     const Outcome alone = Run({"-j", "1", "-t", "70"}, input);
     ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();

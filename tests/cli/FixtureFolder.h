@@ -9,12 +9,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <random>
-
 #include "files/TitleQString.h"
 #include "similarity/Title.h"
+#include "support/RandomTitles.h"
 
 namespace quenfold::testing_cli {
+
+using lists::SmallAlphabetList;
 
 // A temporary folder that a test's files live in, removed with everything in it.
 class FixtureFolder {
@@ -49,27 +50,6 @@ private:
 inline const QByteArray kList = "Breaking news today\r\nbreaking NEWS today\r\n北京欢迎你\r\n北京欢迎您\nweather\r\n";
 // What quenfold-dedup keeps of kList at the default threshold.
 inline const QByteArray kKept = "Breaking news today\r\n北京欢迎你\r\nweather\r\n";
-
-// A list of short titles over a small alphabet, many of them near each other.
-inline TitleList GeneratedList(std::size_t count, unsigned seed) {
-    std::mt19937 rng(seed);
-    const std::u16string alphabet = u"abcdAB北京欢迎";
-    std::uniform_int_distribution<std::size_t> unit(0, alphabet.size() - 1);
-    std::uniform_int_distribution<int> length(0, 14);
-    TitleList titles;
-    while (titles.size() < count) {
-        if (!titles.empty() && rng() % 3 == 0) {
-            Title near = titles[rng() % titles.size()];
-            if (!near.empty()) near[rng() % near.size()] = alphabet[unit(rng)];
-            titles.push_back(near);
-            continue;
-        }
-        Title title(static_cast<std::size_t>(length(rng)), u'a');
-        for (char16_t& c : title) c = alphabet[unit(rng)];
-        titles.push_back(title);
-    }
-    return titles;
-}
 
 inline QByteArray Utf8(const std::u16string& text) { return TitleQStringView(text).toUtf8(); }
 

@@ -103,7 +103,7 @@ QString Text(const Title& title) { return TitleToQString(title); }
 TEST_F(DedupRun, AgainstArchiveFilesEqualsTheReference) {
     // Two archive files and a new list, drawn from one generated list so that new titles are
     // near archive titles, near each other, or both.
-    const TitleList all = GeneratedList(1600, 21);
+    const TitleList all = SmallAlphabetList(1600, 21);
     const TitleList first(all.begin(), all.begin() + 700);
     const TitleList second(all.begin() + 700, all.begin() + 1200);
     const TitleList input(all.begin() + 1200, all.end());

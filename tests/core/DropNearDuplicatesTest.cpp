@@ -20,9 +20,10 @@ struct PassCase {
 
 void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
-class FixedThresholdPass : public testing::TestWithParam<PassCase> {};
+// The pass and its literal reference on a table of lists whose kept titles the definition fixes.
+class PassDefinition : public testing::TestWithParam<PassCase> {};
 
-TEST_P(FixedThresholdPass, KeepsExactlyTheDefinedTitles) {
+TEST_P(PassDefinition, KeepsExactlyTheDefinedTitles) {
     const PassCase& c = GetParam();
     EXPECT_EQ(DropNearDuplicates(c.titles, c.threshold), c.kept);
     EXPECT_EQ(ReferenceDropNearDuplicates(c.titles, [&] { return c.threshold; }, {}), c.kept);
@@ -35,7 +36,7 @@ const std::u16string k29x21y = Repeat(u'x', 29) + Repeat(u'y', 21);
 const std::u16string k29x21z = Repeat(u'x', 29) + Repeat(u'z', 21);
 
 INSTANTIATE_TEST_SUITE_P(
-    Logic, FixedThresholdPass,
+    Logic, PassDefinition,
     testing::Values(
         PassCase{"ScoreOfExactly80IsRemovedAt80", {u"abcde", u"abcdx"}, 80.0, {u"abcde"}},
         PassCase{"ScoreOfExactly80IsKeptAt8001", {u"abcde", u"abcdx"}, 80.01, {u"abcde", u"abcdx"}},

@@ -61,4 +61,29 @@ TEST(RatioFromDistance, IsStrictlyDecreasingInTheDistance) {
     }
 }
 
+TEST(RatioFromDistance, ArithmeticAtItsEdges) {
+    struct Case {
+        std::int32_t d, maxLen;
+        double exact, doublesAlone;
+    };
+    const Case cases[] = {
+        {1, 3, 0.6666666666666666, 0.6666666666666667},
+        {2, 11, 0.8181818181818182, 0.8181818181818181},
+        {4, 5, 0.2, 0.19999999999999996},
+        {73, 75, 0.026666666666666665, 0.026666666666666616},
+        {1, 5, 0.8, 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d << "/" << c.maxLen);
+        EXPECT_EQ(RatioFromDistance(c.d, c.maxLen), c.exact);
+        // The doubles-alone column shows what the extended steps guard against.
+        volatile double quotient = static_cast<double>(c.d) / c.maxLen;
+        EXPECT_EQ(1.0 - quotient, c.doublesAlone);
+    }
+    EXPECT_EQ(RatioFromDistance(0, 7), 1.0);
+    EXPECT_EQ(RatioFromDistance(7, 7), 0.0);
+    EXPECT_EQ(RatioFromDistance(0, 1), 1.0);
+    EXPECT_EQ(RatioFromDistance(1, 1), 0.0);
+}
+
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleAlignment.h"
-#include "tests/engine/RandomTitles.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using quenfold::testing::Alphabet;
-using quenfold::testing::Mutate;
-using quenfold::testing::RandomTitle;
-using quenfold::testing::Scaled;
+using quenfold::lists::Alphabet;
+using quenfold::lists::Mutate;
+using quenfold::lists::RandomTitle;
+using quenfold::test::Scaled;
 
 namespace {
 

@@ -3,16 +3,18 @@
 #include <random>
 #include <vector>
 
-#include "GeneratedLists.h"
 #include "similarity/ArchivePass.h"
 #include "similarity/SimilarityRatio.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
+#include "support/Thresholds.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::kThresholds;
+using quenfold::test::Scaled;
 
 namespace {
-
-const Threshold kThresholds[] = {1.0, 29.0, 57.0, 58.0, 80.0, 80.01, 99.0, Threshold{}};
 
 void ExpectSameResult(const ArchivePassResult& actual, const ArchivePassResult& expected, const std::string& what) {
     EXPECT_EQ(actual.kept, expected.kept) << what;

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "RandomTitles.h"
 #include "similarity/CachedScorer.h"
 #include "similarity/PatternTable.h"
 #include "similarity/DistanceLimit.h"
@@ -10,9 +9,12 @@
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
 #include "similarity/VectorUnits.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::Scaled;
 
 namespace {
 
@@ -242,34 +244,6 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
             }
         }
     }
-}
-
-TEST(DistanceLimit, IsTheLargestDistanceWhoseScoreReachesTheThreshold) {
-    const Threshold thresholds[] = {1.0, 29.0, 57.0, 58.0, 80.0, 80.01, 99.0, 0.5, 100.0, Threshold{}};
-    for (const Threshold& t : thresholds) {
-        for (std::int32_t maxLen = 0; maxLen <= 300; ++maxLen) {
-            const std::int32_t kmax = MaxDistanceReaching(t, maxLen);
-            for (std::int32_t d = 0; d <= maxLen; ++d) {
-                const double score = maxLen == 0 ? 100.0 : ScoreFromRatio(RatioFromDistance(d, maxLen));
-                ASSERT_EQ(ReachesThreshold(score, t), d <= kmax) << "d=" << d << " maxLen=" << maxLen;
-            }
-        }
-    }
-    // The cases where a whole-percent score lands one unit in the last place low.
-    EXPECT_EQ(MaxDistanceReaching(58.0, 50), 20);
-    EXPECT_EQ(MaxDistanceReaching(57.0, 100), 42);
-    EXPECT_EQ(MaxDistanceReaching(29.0, 100), 70);
-    EXPECT_EQ(MaxDistanceReaching(80.0, 5), 1);
-    EXPECT_EQ(MaxDistanceReaching(80.01, 5), 0);
-}
-
-TEST(DistanceLimit, CacheFollowsTheThreshold) {
-    DistanceLimits limits;
-    EXPECT_EQ(limits.Get(80.0, 5), 1);
-    EXPECT_EQ(limits.Get(80.01, 5), 0);
-    EXPECT_EQ(limits.Get(Threshold{}, 5), 5);
-    EXPECT_EQ(limits.Get(80.0, 10), 2);
-    EXPECT_EQ(limits.Get(80.0, 5), 1);
 }
 
 }  // namespace

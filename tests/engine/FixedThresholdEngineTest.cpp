@@ -4,18 +4,20 @@
 #include <utility>
 #include <vector>
 
-#include "GeneratedLists.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/SimilarityRatio.h"
+#include "support/RandomTitles.h"
+#include "support/TestScale.h"
+#include "support/Thresholds.h"
 
 using namespace quenfold;
-using namespace quenfold::testing;
+using namespace quenfold::lists;
+using quenfold::test::kThresholds;
+using quenfold::test::Scaled;
 
 namespace {
-
-const Threshold kThresholds[] = {1.0, 29.0, 57.0, 58.0, 80.0, 80.01, 99.0, Threshold{}};
 
 // The removals the definition implies: each removed title was removed in the turn of the
 // first kept title before it whose score against it reaches the threshold.

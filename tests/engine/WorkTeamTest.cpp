@@ -1,7 +1,7 @@
 #include "similarity/WorkTeam.h"
 #include "similarity/OrderedTurns.h"
 
-#include "../IdleUser.h"
+#include "support/IdleUser.h"
 
 #include <gtest/gtest.h>
 

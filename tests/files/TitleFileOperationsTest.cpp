@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ModalScript.h"
+#include "support/ModalDriver.h"
 #include "files/EditorText.h"
 #include "files/TitleFileError.h"
 
@@ -39,8 +39,8 @@ using test::PutFile;
 // import raises (empty when it raises none).
 QString FailedImportMessage(QPlainTextEdit& editor, const QString& path) {
     QString message;
-    ModalScript script;
-    script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+    test::ModalDriver script;
+    script.ChooseFile(path);
     script.Run([&] {
         try {
             ImportTitleFile(editor);
@@ -81,7 +81,7 @@ DialogSeen Inspect(QFileDialog& dialog) {
     return seen;
 }
 
-void ExpectBox(const BoxSeen& box, const QString& text, QMessageBox::Icon icon = QMessageBox::Information) {
+void ExpectBox(const test::SeenBox& box, const QString& text, QMessageBox::Icon icon = QMessageBox::Information) {
     QCOMPARE(box.title, QStringLiteral("提示"));
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, icon);
@@ -121,7 +121,7 @@ private slots:
         ReplaceEditorText(editor, QStringLiteral("old\r\n"));
         QSignalSpy changes(&editor, &QPlainTextEdit::textChanged);
         DialogSeen seen;
-        ModalScript script;
+        test::ModalDriver script;
         script.OnFileDialog([&](QFileDialog& dialog) {
             seen = Inspect(dialog);
             dialog.reject();
@@ -145,7 +145,7 @@ private slots:
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("text"));
         DialogSeen seen;
-        ModalScript script;
+        test::ModalDriver script;
         script.OnFileDialog([&](QFileDialog& dialog) {
             seen = Inspect(dialog);
             dialog.reject();
@@ -168,8 +168,8 @@ private slots:
         QTemporaryDir dir;
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("keep"));
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, dir.filePath(QStringLiteral("gone.txt"))); });
+        test::ModalDriver script;
+        script.ChooseFile(dir.filePath(QStringLiteral("gone.txt")));
         script.OnMessageBox(QMessageBox::Ok);
         script.Run([&] { ImportTitleFile(editor); });
         QCOMPARE(script.Problems(), QStringList());
@@ -206,8 +206,8 @@ private slots:
         ReplaceEditorText(editor, QStringLiteral("old\r\ntext\r\n"));
         editor.moveCursor(QTextCursor::End);
         QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        test::ModalDriver script;
+        script.ChooseFile(path);
         script.Run([&] { ImportTitleFile(editor); });
         QCOMPARE(script.Problems(), QStringList());
         QCOMPARE(EditorText(editor), text);
@@ -223,8 +223,8 @@ private slots:
         const QByteArray atLimit(kEditorLineLimit, 'a');
         QVERIFY(PutFile(path, "short\r\n" + atLimit + "\r\n"));
         QPlainTextEdit editor;
-        ModalScript taken;
-        taken.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        test::ModalDriver taken;
+        taken.ChooseFile(path);
         taken.Run([&] { ImportTitleFile(editor); });
         QCOMPARE(taken.Problems(), QStringList());
         QCOMPARE(editor.document()->blockCount(), 3);
@@ -232,8 +232,8 @@ private slots:
         QVERIFY(PutFile(path, "short\r\n" + atLimit + "b\r\nnext\r\n"));
         ReplaceEditorText(editor, QStringLiteral("keep"));
         QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
-        ModalScript refused;
-        refused.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        test::ModalDriver refused;
+        refused.ChooseFile(path);
         refused.OnMessageBox(QMessageBox::Ok);
         refused.Run([&] { ImportTitleFile(editor); });
         QCOMPARE(refused.Problems(), QStringList());
@@ -293,8 +293,8 @@ private slots:
         if (!existing.isEmpty()) QVERIFY(PutFile(dir.filePath(existing), "old"));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral(u"第一\r\n第二"));
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, dir.filePath(chosen)); });
+        test::ModalDriver script;
+        script.ChooseFile(dir.filePath(chosen));
         if (asked) script.OnMessageBox(yes ? QMessageBox::Yes : QMessageBox::No);
         if (!written.isEmpty()) script.OnMessageBox(QMessageBox::Ok);
         script.Run([&] { ExportTitleFile(editor); });
@@ -319,8 +319,8 @@ private slots:
         QTemporaryDir dir;
         const QString chosen = dir.filePath(QStringLiteral("a/b/c/list"));
         QPlainTextEdit editor;
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, chosen); });
+        test::ModalDriver script;
+        script.ChooseFile(chosen);
         script.OnMessageBox(QMessageBox::Ok);
         script.Run([&] { ExportTitleFile(editor); });
         QCOMPARE(script.Problems(), QStringList());
@@ -348,8 +348,8 @@ private slots:
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("text\r\n"));
         QSignalSpy spy(&editor, &QPlainTextEdit::textChanged);
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, dir.filePath(chosen)); });
+        test::ModalDriver script;
+        script.ChooseFile(dir.filePath(chosen));
         script.OnMessageBox(QMessageBox::Ok);
         script.Run([&] { ExportTitleFile(editor); });
         QCOMPARE(script.Problems(), QStringList());
@@ -368,8 +368,8 @@ private slots:
         QVERIFY(PutFile(path, "old\r\n"));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QString(100'000, u'x'));
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        test::ModalDriver script;
+        script.ChooseFile(path);
         script.OnMessageBox(QMessageBox::Yes);
         script.OnMessageBox(QMessageBox::Ok);
         {
@@ -390,8 +390,8 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         QPlainTextEdit editor;
         ReplaceEditorText(editor, QStringLiteral("new"));
-        ModalScript script;
-        script.OnFileDialog([&](QFileDialog& d) { ModalScript::Choose(d, path); });
+        test::ModalDriver script;
+        script.ChooseFile(path);
         script.OnMessageBox(QMessageBox::Yes);
         script.OnMessageBox(QMessageBox::Ok);
         script.Run([&] { ExportTitleFile(editor); });

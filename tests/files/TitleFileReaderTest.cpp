@@ -88,7 +88,7 @@ const std::vector<ReadCase>& ReadCases() {
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
-TEST(TitleFileReaderTest, ReadsByTheLineRules) {
+TEST(TitleFileReader, ReadsByTheLineRules) {
     for (const ReadCase& c : ReadCases()) {
         QBuffer buffer;
         buffer.setData(Bytes(c.bytes));
@@ -97,7 +97,7 @@ TEST(TitleFileReaderTest, ReadsByTheLineRules) {
     }
 }
 
-TEST(TitleFileReaderTest, ReadBoundariesChangeNothing) {
+TEST(TitleFileReader, ReadBoundariesChangeNothing) {
     // Every boundary of a read falls once between a CR and its LF, inside a multi-byte
     // character and right before a 0x1A.
     for (qint64 step : {1, 2, 3, 5}) {
@@ -108,7 +108,7 @@ TEST(TitleFileReaderTest, ReadBoundariesChangeNothing) {
     }
 }
 
-TEST(TitleFileReaderTest, LongLinesCrossTheReadBuffer) {
+TEST(TitleFileReader, LongLinesCrossTheReadBuffer) {
     // Three-byte characters over several megabytes: the 1 MiB read buffer cuts characters.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.txt"));
@@ -127,7 +127,7 @@ TEST(TitleFileReaderTest, LongLinesCrossTheReadBuffer) {
     EXPECT_EQ(titles[1], u"x" + std::u16string(2'000'000, u'a'));
 }
 
-TEST(TitleFileReaderTest, ReportsLinesWithUndecodableBytes) {
+TEST(TitleFileReader, ReportsLinesWithUndecodableBytes) {
     QBuffer buffer;
     buffer.setData(QByteArray("ok\n\xff\nok\r\na\xe4\n\xef\xbb\xbf\nlast\xc0"));
     buffer.open(QIODevice::ReadOnly);
@@ -137,7 +137,7 @@ TEST(TitleFileReaderTest, ReportsLinesWithUndecodableBytes) {
     EXPECT_EQ(lines, (std::vector<std::size_t>{2, 4, 6}));
 }
 
-TEST(TitleFileReaderTest, EditorTextJoinsTitlesWithCrLf) {
+TEST(TitleFileReader, EditorTextJoinsTitlesWithCrLf) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     QFile file(path);
@@ -152,7 +152,7 @@ TEST(TitleFileReaderTest, EditorTextJoinsTitlesWithCrLf) {
     EXPECT_EQ(ReadTitleFileText(path), QString());
 }
 
-TEST(TitleFileReaderTest, NamedEncodings) {
+TEST(TitleFileReader, NamedEncodings) {
     const auto gb = TitleEncoding::FromName(QStringLiteral("gb18030"));
     ASSERT_TRUE(gb.has_value());
     EXPECT_EQ(gb->Name(), QStringLiteral("GB18030"));
@@ -179,7 +179,7 @@ TEST(TitleFileReaderTest, NamedEncodings) {
     EXPECT_EQ(TitleEncoding().Name(), QStringLiteral("system"));
 }
 
-TEST(TitleFileReaderTest, FailuresNameTheFileAndTheReason) {
+TEST(TitleFileReader, FailuresNameTheFileAndTheReason) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     try {
@@ -211,7 +211,7 @@ TEST(TitleFileReaderTest, FailuresNameTheFileAndTheReason) {
     }
 }
 
-TEST(TitleFileReaderTest, UnreadableFileNamesTheReason) {
+TEST(TitleFileReader, UnreadableFileNamesTheReason) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("locked.txt"));

@@ -22,7 +22,7 @@
 
 #include "files/TitleFileReader.h"
 #include "similarity/Lines.h"
-#include "../IdleUser.h"
+#include "support/IdleUser.h"
 
 namespace quenfold {
 namespace {
@@ -44,7 +44,7 @@ QString WriteFailure(const QString& path, const QString& text) {
     return QStringLiteral("<no error>");
 }
 
-TEST(TitleFileWriterTest, EncodesTheTextAsItStands) {
+TEST(TitleFileWriter, EncodesTheTextAsItStands) {
     EXPECT_EQ(EncodeTitleText(u""), QByteArray());
     EXPECT_EQ(EncodeTitleText(u"a\r\nb"), QByteArray("a\r\nb"));
     EXPECT_EQ(EncodeTitleText(u"中文\r\n\U0001F600\r\n"), QByteArray("\xe4\xb8\xad\xe6\x96\x87\r\n\xf0\x9f\x98\x80\r\n"));
@@ -53,7 +53,7 @@ TEST(TitleFileWriterTest, EncodesTheTextAsItStands) {
     EXPECT_EQ(EncodeTitleText(QString(QChar(0xd800)) + u'x'), QByteArray("\xef\xbf\xbdx"));
 }
 
-TEST(TitleFileWriterTest, SurrogatePairsSurvivePieceBoundaries) {
+TEST(TitleFileWriter, SurrogatePairsSurvivePieceBoundaries) {
     // Pairs at every offset so that some straddle the encoder's piece boundaries.
     QString text = QStringLiteral("x");
     while (text.size() < 300'000) text += QStringView(u"\U0001F600");
@@ -62,7 +62,7 @@ TEST(TitleFileWriterTest, SurrogatePairsSurvivePieceBoundaries) {
     EXPECT_EQ(EncodeTitleText(text), expected);
 }
 
-TEST(TitleFileWriterTest, NamedEncodingsSubstituteWithQuestionMarks) {
+TEST(TitleFileWriter, NamedEncodingsSubstituteWithQuestionMarks) {
     const auto cp1252 = TitleEncoding::FromName(QStringLiteral("windows-1252"));
     ASSERT_TRUE(cp1252.has_value());
     // The substitute is never 0x1A, which a reader would take for the end of the file;
@@ -73,7 +73,7 @@ TEST(TitleFileWriterTest, NamedEncodingsSubstituteWithQuestionMarks) {
     EXPECT_EQ(EncodeTitleText(u"中文\r\n\U0001F600", *gb), QByteArray("\xd6\xd0\xce\xc4\r\n\x94\x39\xfc\x36"));
 }
 
-TEST(TitleFileWriterTest, RoundTrip) {
+TEST(TitleFileWriter, RoundTrip) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("round.txt"));
     const TitleList titles = {u"\ufeff第一", u"", u"Mixed 大小 Case", u"\U0001F600 emoji", u"a\tb", u"", u"last"};
@@ -88,7 +88,7 @@ TEST(TitleFileWriterTest, RoundTrip) {
     EXPECT_EQ(ReadTitleFile(path, *gb), titles);
 }
 
-TEST(TitleFileWriterTest, ReplacesWholeFilesAndKeepsTheirPermissions) {
+TEST(TitleFileWriter, ReplacesWholeFilesAndKeepsTheirPermissions) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     WriteTitleFile(path, u"");
@@ -104,7 +104,7 @@ TEST(TitleFileWriterTest, ReplacesWholeFilesAndKeepsTheirPermissions) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.txt")});
 }
 
-TEST(TitleFileWriterTest, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
+TEST(TitleFileWriter, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder.txt"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -122,7 +122,7 @@ TEST(TitleFileWriterTest, FailuresNameTheFileAndTheReasonAndLeaveNothing) {
     EXPECT_EQ(left, (QStringList{QStringLiteral("folder.txt"), QStringLiteral("regular")}));
 }
 
-TEST(TitleFileWriterTest, FailedOverwriteLeavesTheOldFile) {
+TEST(TitleFileWriter, FailedOverwriteLeavesTheOldFile) {
     // A file size limit makes the write fail midway, for root too.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.txt"));
@@ -183,7 +183,7 @@ int FailsWith(const QString& path, const QString& text, const QString& message) 
     return 1;
 }
 
-TEST(TitleFileWriterTest, ReadOnlyFileIsNotReplaced) {
+TEST(TitleFileWriter, ReadOnlyFileIsNotReplaced) {
     const QTemporaryDir dir = OpenTemporaryDir();
     const QString path = dir.filePath(QStringLiteral("ro.txt"));
     ASSERT_TRUE(PutFile(path, "old"));
@@ -193,7 +193,7 @@ TEST(TitleFileWriterTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ro.txt")});
 }
 
-TEST(TitleFileWriterTest, WritesInPlaceWhereTheFileCannotBeReplaced) {
+TEST(TitleFileWriter, WritesInPlaceWhereTheFileCannotBeReplaced) {
     // The user may write the file but not put another in its place: a folder the user may
     // not write, or a sticky folder where neither the folder nor the file is the user's.
     const QTemporaryDir dir = OpenTemporaryDir();
@@ -227,7 +227,7 @@ TEST(TitleFileWriterTest, WritesInPlaceWhereTheFileCannotBeReplaced) {
     if (!root) GTEST_SKIP() << "the sticky folder needs a file of another user, made by root";
 }
 
-TEST(TitleFileWriterTest, StagedTextReplacesTheFileOnlyOnCommit) {
+TEST(TitleFileWriter, StagedTextReplacesTheFileOnlyOnCommit) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.txt"));
     ASSERT_TRUE(PutFile(path, "old"));
@@ -254,7 +254,7 @@ bool IsOfType(const QString& path, mode_t type) {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & S_IFMT) == type;
 }
 
-TEST(TitleFileWriterTest, FifoIsWrittenIntoNotReplaced) {
+TEST(TitleFileWriter, FifoIsWrittenIntoNotReplaced) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -279,7 +279,7 @@ TEST(TitleFileWriterTest, FifoIsWrittenIntoNotReplaced) {
               QStringList{"pipe"});
 }
 
-TEST(TitleFileWriterTest, DeviceIsWrittenIntoNotReplaced) {
+TEST(TitleFileWriter, DeviceIsWrittenIntoNotReplaced) {
     // Private twins of the system's null and full devices, never the system's own.
     QTemporaryDir dir;
     const QString null = dir.filePath(QStringLiteral("null"));

@@ -7,7 +7,7 @@
 namespace quenfold {
 namespace {
 
-TEST(TxtExtensionTest, NameTable) {
+TEST(TxtExtension, NameTable) {
     const struct {
         QString chosen;
         QString written;

@@ -23,6 +23,7 @@
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/Threshold.h"
+#include "support/RandomTitles.h"
 
 using namespace quenfold;
 
@@ -89,56 +90,6 @@ Threshold ReadThreshold(ByteReader& in) {
     }
     const unsigned hundredths = (unsigned{in.Next()} << 8 | in.Next()) % 10001u;  // 0 to 100.00
     return ThresholdFromHundredths(hundredths);
-}
-
-// Returns a random title in the alphabet: mostly 0 to 30 units, now and then up to 300.
-Title RandomTitle(std::mt19937_64& rng, Alphabet alphabet) {
-    const std::size_t length = rng() % 32 == 0 ? 31 + rng() % 270 : rng() % 31;
-    Title title;
-    while (title.size() < length) AppendUnits(title, alphabet, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
-    return title;
-}
-
-// Returns a near copy of the title: a few substitutions, insertions, deletions, adjacent
-// swaps or case changes.
-Title Edited(Title title, std::mt19937_64& rng, Alphabet alphabet) {
-    for (std::size_t edits = 1 + rng() % 3; edits > 0; --edits) {
-        Title unit;
-        AppendUnits(unit, alphabet, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
-        const std::size_t at = title.empty() ? 0 : rng() % title.size();
-        switch (rng() % 5) {
-            case 0:
-                if (!title.empty()) title.replace(at, 1, unit);
-                break;
-            case 1: title.insert(at, unit); break;
-            case 2:
-                if (!title.empty()) title.erase(at, 1);
-                break;
-            case 3:
-                if (at + 1 < title.size()) std::swap(title[at], title[at + 1]);
-                break;
-            default:
-                if (!title.empty() && title[at] < 0x80) title[at] = static_cast<char16_t>(title[at] ^ 0x20);
-                break;
-        }
-    }
-    return title;
-}
-
-// Grows the list to `count` titles: copies and near copies of earlier titles, and new ones.
-void Grow(TitleList& titles, std::size_t count, std::uint64_t seed, Alphabet alphabet) {
-    std::mt19937_64 rng(seed);
-    if (titles.empty()) titles.push_back(RandomTitle(rng, alphabet));
-    while (titles.size() < count) {
-        const Title& earlier = titles[rng() % titles.size()];
-        switch (rng() % 10) {
-            case 0: titles.push_back(earlier); break;
-            case 1:
-            case 2:
-            case 3: titles.push_back(RandomTitle(rng, alphabet)); break;
-            default: titles.push_back(Edited(earlier, rng, alphabet)); break;
-        }
-    }
 }
 
 // The score of two titles as the engine computes it, from the scorer's distance.
@@ -296,8 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint64_t seed = 1469598103934665603ull;  // FNV-1a of the whole input
     for (std::size_t k = 0; k < size; ++k) seed = (seed ^ data[k]) * 1099511628211ull;
-    if (sizeClass == 6) Grow(titles, 65 + seed % 236, seed, alphabet);
-    if (sizeClass == 7) Grow(titles, 4096 + seed % 512, seed, alphabet);
+    const lists::UnitSource units = [alphabet](Title& title, std::uint8_t byte, std::uint8_t second) {
+        AppendUnits(title, alphabet, byte, second);
+    };
+    if (sizeClass == 6) lists::GrowList(titles, 65 + seed % 236, seed, units);
+    if (sizeClass == 7) lists::GrowList(titles, 4096 + seed % 512, seed, units);
 
     // A fixed threshold, then one that changes between turns.
     ChangingThreshold changing(threshold, second, period);

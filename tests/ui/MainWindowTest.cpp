@@ -15,8 +15,8 @@
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
-#include "UiTestSupport.h"
 #include "WindowFixture.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -253,10 +253,11 @@ void MainWindowTest::pasteRefusesLinesTooLongForTheEditor() {
     left.setTextCursor(caret);
     // Its last line, joined to the four units after the caret, is one unit over the limit.
     QGuiApplication::clipboard()->setText(QStringLiteral("x\n") + QString(kEditorLineLimit - 3, u'y'));
-    test::SeenBox seen;
-    test::AnswerNextBox(seen);
-    QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(seen.shown);
+    test::ModalDriver dialogs;
+    dialogs.OnMessageBox();
+    dialogs.Run([&] { QTest::keyClick(&left, Qt::Key_V, Qt::ControlModifier); });
+    QCOMPARE(dialogs.Problems(), QStringList());
+    const test::SeenBox seen = dialogs.boxes().at(0);
     QCOMPARE(seen.title, QStringLiteral("提示"));
     QCOMPARE(seen.text, QStringLiteral("粘贴后会有一行 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未粘贴。"));
     QCOMPARE(EditorText(left), QStringLiteral("ab\r\nkeep"));

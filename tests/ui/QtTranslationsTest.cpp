@@ -12,40 +12,31 @@
 #include <QtTest>
 
 #include "files/TitleFileOperations.h"
+#include "support/ModalDriver.h"
 #include "ui/StartUp.h"
 
 using namespace quenfold;
 
 namespace {
 
-// What the modal dialogs of one operation showed: each dialog's title and its labels' and
-// buttons' texts, in order.
-struct Shown {
+// Runs an operation that opens a file dialog and then a message box: the dialog gets `path`
+// typed and accepted, the box its `answer` button. Returns the dialog's title and its
+// labels' and buttons' texts, then the box's buttons' texts, or the dialog problems.
+QStringList Shown(const std::function<void()>& operation, const QString& path, QMessageBox::StandardButton answer) {
     QStringList texts;
-};
-
-// Answers the dialogs an operation opens: a file dialog gets `path` typed and accepted, a
-// message box its `answer` button. Records what each showed.
-void Answer(Shown& shown, const QString& path, QMessageBox::StandardButton answer) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [&shown, path, answer, timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            shown.texts << dialog->windowTitle();
-            for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
-                shown.texts << dialog->findChild<QLabel*>(QString::fromLatin1(label))->text();
-            for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
-                shown.texts << button->text();
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-            static_cast<QDialog*>(dialog)->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            for (QAbstractButton* button : box->buttons()) shown.texts << button->text();
-            box->button(answer)->click();
-            timer->deleteLater();
-        }
+    test::ModalDriver dialogs;
+    dialogs.ChooseFile(path, [&](QFileDialog& dialog) {
+        texts << dialog.windowTitle();
+        for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            texts << dialog.findChild<QLabel*>(QString::fromLatin1(label))->text();
+        for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons()) texts << button->text();
     });
-    timer->start();
+    dialogs.OnMessageBox(answer, {}, [&](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons()) texts << button->text();
+    });
+    dialogs.Run(operation);
+    const QStringList problems = dialogs.Problems();
+    return problems.isEmpty() ? texts : problems;
 }
 
 }  // namespace
@@ -62,10 +53,10 @@ private slots:
     void importDialogAndBox() {
         QTemporaryDir folder;
         QPlainTextEdit editor;
-        Shown shown;
-        Answer(shown, folder.filePath(QStringLiteral("missing.txt")), QMessageBox::Ok);
-        ImportTitleFile(editor);  // the name is no file: "文件不存在，请重新选择！"
-        QCOMPARE(shown.texts, QStringList({"打开", "查找范围：", "文件名称(&N)：", "文件类型：", "打开(&O)", "取消", "确定"}));
+        // The name is no file: "文件不存在，请重新选择！"
+        const QStringList shown =
+            Shown([&] { ImportTitleFile(editor); }, folder.filePath(QStringLiteral("missing.txt")), QMessageBox::Ok);
+        QCOMPARE(shown, QStringList({"打开", "查找范围：", "文件名称(&N)：", "文件类型：", "打开(&O)", "取消", "确定"}));
     }
 
     void exportDialogAndQuestion() {
@@ -75,10 +66,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QPlainTextEdit editor;
-        Shown shown;
-        Answer(shown, existing, QMessageBox::No);
-        ExportTitleFile(editor);  // "文件已存在，是否覆盖?"
-        QCOMPARE(shown.texts, QStringList({"另存为", "查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消", "是(&Y)", "否(&N)"}));
+        // "文件已存在，是否覆盖?"
+        const QStringList shown = Shown([&] { ExportTitleFile(editor); }, existing, QMessageBox::No);
+        QCOMPARE(shown, QStringList({"另存为", "查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消", "是(&Y)", "否(&N)"}));
     }
 };
 

@@ -16,8 +16,8 @@
 #include "ui/LinePosition.h"
 #include "ui/Main.h"
 #include "ui/ThresholdEdit.h"
-#include "UiTestSupport.h"
 #include "WindowFixture.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -31,12 +31,16 @@ struct Window : test::ShownWindow {
 
     void SetThreshold(const QString& text) { threshold.findChild<QLineEdit*>()->setText(text); }
 
-    // Clicks Button1 and answers the completion box; returns what the box showed.
-    test::SeenBox Run() {
-        test::SeenBox seen;
-        test::AnswerNextBox(seen);
-        QTest::mouseClick(&start, Qt::LeftButton);
-        return seen;
+    test::SeenBox done;  // what the completion box of the last Run showed
+
+    // Clicks Button1 and answers the completion box; returns whether it came, alone.
+    bool Run() {
+        test::ModalDriver dialogs;
+        dialogs.OnMessageBox();
+        dialogs.Run([&] { QTest::mouseClick(&start, Qt::LeftButton); });
+        if (!dialogs.Clean()) return false;
+        done = dialogs.boxes().at(0);
+        return true;
     }
 
     // Runs `action` once, inside the event processing after the `kept`-th kept title.
@@ -110,13 +114,13 @@ void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion() {
     ReplaceEditorText(w.left, titles);
     w.right.setPlainText(QStringLiteral("old result"));
     w.SetThreshold(threshold);
-    const test::SeenBox box = w.Run();
+    const bool boxShown = w.Run();
     QCOMPARE(EditorText(w.right), kept);
     QCOMPARE(EditorText(w.left), titles);
-    QVERIFY(box.shown);
-    QCOMPARE(box.text, QStringLiteral("执行完毕！"));
-    QCOMPARE(box.title, QStringLiteral("Quenfold"));
-    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY(boxShown);
+    QCOMPARE(w.done.text, QStringLiteral("执行完毕！"));
+    QCOMPARE(w.done.title, QStringLiteral("Quenfold"));
+    QCOMPARE(w.done.icon, QMessageBox::Information);
     QVERIFY(w.start.isEnabled());
     QCOMPARE(w.Get<QLabel>("LblAddDictCount").text(), label);
 }
@@ -124,18 +128,12 @@ void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion() {
 void RemovalPassTest::emptyLeftEditorDoesNothing() {
     Window w;
     w.right.setPlainText(QStringLiteral("kept from before"));
-    bool boxShown = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != nullptr) {
-            boxShown = true;
-            QApplication::activeModalWidget()->close();
-        }
+    test::ModalDriver noDialogs;
+    noDialogs.Run([&] {
+        QTest::mouseClick(&w.start, Qt::LeftButton);
+        QTest::qWait(50);
     });
-    watch.start(5);
-    QTest::mouseClick(&w.start, Qt::LeftButton);
-    QTest::qWait(50);
-    QVERIFY(!boxShown);
+    QCOMPARE(noDialogs.Problems(), QStringList());
     QCOMPARE(w.right.toPlainText(), QStringLiteral("kept from before"));
     QVERIFY(w.start.isEnabled());
 }
@@ -147,7 +145,7 @@ void RemovalPassTest::thresholdChangedDuringThePass() {
     ReplaceEditorText(w.left, Crlf("abcde\nabcdx\nqqqqq\nqqqqx\n"));
     w.SetThreshold(QStringLiteral("81"));
     w.AfterKept(1, [&] { w.SetThreshold(QStringLiteral("80")); });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QCOMPARE(EditorText(w.right), Crlf("abcde\nabcdx\nqqqqq\n"));
 }
 
@@ -155,7 +153,7 @@ void RemovalPassTest::rightEditorClearedDuringThePass() {
     Window w;
     ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
     w.AfterKept(1, [&] { w.Get<QPushButton>("Button5").click(); });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QCOMPARE(EditorText(w.right), Crlf("bbbb\ncccc\n"));
     QCOMPARE(w.Get<QLabel>("LblAddDictCount").text(), QStringLiteral("行数:3/3"));
 }
@@ -164,7 +162,7 @@ void RemovalPassTest::leftEditorClearedDuringThePass() {
     Window w;
     ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
     w.AfterKept(1, [&] { w.Get<QPushButton>("Button4").click(); });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QVERIFY(w.left.document()->isEmpty());
     QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
 }
@@ -173,7 +171,7 @@ void RemovalPassTest::typingIntoTheRightEditorDuringThePass() {
     Window w;
     ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
     w.AfterKept(1, [&] { QTest::keyClicks(&w.right, "x"); });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     // After the typed x the text no longer ends with a break, so titles go on new lines.
     QCOMPARE(EditorText(w.right), Crlf("aaaa\nx\nbbbb\ncccc"));
 }
@@ -183,10 +181,10 @@ void RemovalPassTest::closingDuringThePassWaitsForTheBox() {
     ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
     bool visibleAtBox = false;
     w.AfterKept(1, [&] { w.frame.close(); });
-    test::SeenBox seen;
-    test::AnswerNextBox(seen, QMessageBox::Ok, [&] { visibleAtBox = w.frame.isVisible(); });
-    QTest::mouseClick(&w.start, Qt::LeftButton);
-    QVERIFY(seen.shown);
+    test::ModalDriver dialogs;
+    dialogs.OnMessageBox(QMessageBox::Ok, {}, [&](QMessageBox&) { visibleAtBox = w.frame.isVisible(); });
+    dialogs.Run([&] { QTest::mouseClick(&w.start, Qt::LeftButton); });
+    QCOMPARE(dialogs.Problems(), QStringList());
     QVERIFY(visibleAtBox);
     QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
     QVERIFY(!w.frame.isVisible());  // closed once the box was answered
@@ -200,18 +198,21 @@ void RemovalPassTest::importRunAndExportThroughTheButtons() {
     input.close();
 
     Window w;
-    test::AcceptNextFileDialog(input.fileName());
-    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
+    test::ModalDriver importing;
+    importing.ChooseFile(input.fileName());
+    importing.Run([&] { QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton); });
+    QCOMPARE(importing.Problems(), QStringList());
     QCOMPARE(EditorText(w.left), Crlf("股市收盘上涨\n股市收盘上涨\n天气晴朗\n"));
     QCOMPARE(w.Get<QLabel>("LblSysDictCount").text(), QStringLiteral("行数:1/3"));
 
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
 
-    test::SeenBox exported;
+    test::ModalDriver exporting;
     const QString chosen = folder.filePath(QStringLiteral("new/result"));
-    test::AcceptNextFileDialog(chosen, [&] { test::AnswerNextBox(exported); });
-    QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton);
-    QVERIFY(exported.shown);
+    exporting.ChooseFile(chosen).OnMessageBox();
+    exporting.Run([&] { QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton); });
+    QCOMPARE(exporting.Problems(), QStringList());
+    const test::SeenBox exported = exporting.boxes().at(0);
     QCOMPARE(exported.title, QStringLiteral("提示"));
     QCOMPARE(exported.text, QStringLiteral("导出成功！"));
     QFile output(chosen + QStringLiteral(".txt"));
@@ -229,20 +230,17 @@ void RemovalPassTest::importAndExportDuringThePass() {
 
     Window w;
     ReplaceEditorText(w.left, Crlf("aaaa\nbbbb\ncccc\n"));
-    test::SeenBox exported;
     w.AfterKept(1, [&] {
-        test::AcceptNextFileDialog(other.fileName());
         w.Get<QPushButton>("Button2").click();  // the pass waits while the dialog is open
-        test::AcceptNextFileDialog(exportedPath, [&] {
-            test::AnswerNextBox(exported, QMessageBox::Ok, {}, QStringLiteral("导出成功！"));
-        });
         w.Get<QPushButton>("Button3").click();
     });
-    test::SeenBox done;
-    test::AnswerNextBox(done, QMessageBox::Ok, {}, QStringLiteral("执行完毕！"));
-    QTest::mouseClick(&w.start, Qt::LeftButton);
-    QVERIFY(done.shown);
-    QVERIFY(exported.shown);
+    // The import's and the export's dialogs come during the pass, its completion box after it.
+    test::ModalDriver dialogs;
+    dialogs.ChooseFile(other.fileName()).ChooseFile(exportedPath);
+    dialogs.OnMessageBox(QMessageBox::Ok, QStringLiteral("导出成功！"));
+    dialogs.OnMessageBox(QMessageBox::Ok, QStringLiteral("执行完毕！"));
+    dialogs.Run([&] { QTest::mouseClick(&w.start, Qt::LeftButton); });
+    QCOMPARE(dialogs.Problems(), QStringList());
     QCOMPARE(EditorText(w.left), Crlf("x\ny\n"));
     QCOMPARE(EditorText(w.right), Crlf("aaaa\nbbbb\ncccc\n"));
     QFile partial(exportedPath);
@@ -256,7 +254,7 @@ void RemovalPassTest::labelFollowsEveryAppend() {
     QStringList labels;
     QObject::connect(&w.right, &QPlainTextEdit::textChanged, &w.frame,
                      [&] { labels << w.Get<QLabel>("LblAddDictCount").text(); });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QCOMPARE(labels, QStringList({"行数:1/1", "行数:2/2", "行数:3/3", "行数:4/4"}));
 }
 
@@ -267,7 +265,7 @@ void RemovalPassTest::rightEditorScrollsToItsNewestLine() {
     Window w;
     ReplaceEditorText(w.left, titles);
     w.SetThreshold(QStringLiteral("99"));
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QCOMPARE(EditorText(w.right), titles);
     // The caret stands after the last title, and the view shows it.
     QCOMPARE(w.right.textCursor().position(), w.right.document()->characterCount() - 1);
@@ -285,15 +283,16 @@ void RemovalPassTest::failedImportShowsTheErrorBoxAndTheWindowGoesOn() {
 
     Window w;
     ReplaceEditorText(w.left, Crlf("kept\n"));
-    test::SeenBox error;
-    test::AcceptNextFileDialog(unreadable, [&] { test::AnswerNextBox(error); });
-    QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton);
-    QVERIFY(error.shown);
+    test::ModalDriver dialogs;
+    dialogs.ChooseFile(unreadable).OnMessageBox();
+    dialogs.Run([&] { QTest::mouseClick(&w.Get<QPushButton>("Button2"), Qt::LeftButton); });
+    QCOMPARE(dialogs.Problems(), QStringList());
+    const test::SeenBox error = dialogs.boxes().at(0);
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.title, QStringLiteral("removal_pass_test"));
     QVERIFY2(error.text.contains(unreadable), qPrintable(error.text));
     QCOMPARE(EditorText(w.left), Crlf("kept\n"));
-    QVERIFY(w.Run().shown);  // the window goes on working
+    QVERIFY(w.Run());  // the window goes on working
     QCOMPARE(EditorText(w.right), Crlf("kept\n"));
 }
 
@@ -323,7 +322,7 @@ void RemovalPassTest::userActsWhileKeptTitlesAreBatched() {
             w.Get<QPushButton>("Button5").click();
         });
     });
-    QVERIFY(w.Run().shown);
+    QVERIFY(w.Run());
     QVERIFY(keptBefore > KeptTitleAppender::kTitlesOneByOne);
 
     int sunk = 0;

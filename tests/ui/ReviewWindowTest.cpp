@@ -24,8 +24,8 @@
 #include "ui/RemovalTableModel.h"
 #include "ui/ReviewWindow.h"
 #include "ui/ThresholdEdit.h"
-#include "UiTestSupport.h"
 #include "WindowFixture.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -53,15 +53,13 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 // Clicks an export button of the review and saves under `chosen`, answering the overwrite
 // question (when `question` is given) with yes and expecting the success box.
 void Export(ReviewWindow& review, const char* button, const QString& chosen, const QString& question = {}) {
-    test::SeenBox asked;
-    test::SeenBox done;
-    test::AcceptNextFileDialog(chosen, [&] {
-        if (!question.isEmpty()) test::AnswerNextBox(asked, QMessageBox::Yes, {}, question);
-        test::AnswerNextBox(done, QMessageBox::Ok, {}, QStringLiteral("导出成功！"));
-    });
-    QTest::mouseClick(review.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    QVERIFY(done.shown);
-    QCOMPARE(asked.shown, !question.isEmpty());
+    test::ModalDriver dialogs;
+    dialogs.ChooseFile(chosen);
+    if (!question.isEmpty()) dialogs.OnMessageBox(QMessageBox::Yes, question);
+    dialogs.OnMessageBox(QMessageBox::Ok, QStringLiteral("导出成功！"));
+    QPushButton* exportButton = review.findChild<QPushButton*>(QString::fromLatin1(button));
+    dialogs.Run([&] { QTest::mouseClick(exportButton, Qt::LeftButton); });
+    QCOMPARE(dialogs.Problems(), QStringList());
 }
 
 struct Window : test::ShownWindow {
@@ -70,10 +68,10 @@ struct Window : test::ShownWindow {
     QLabel& rightLabel = Get<QLabel>("LblAddDictCount");
 
     void Run() {
-        test::SeenBox done;
-        test::AnswerNextBox(done);
-        QTest::mouseClick(&Get<QPushButton>("Button1"), Qt::LeftButton);
-        QVERIFY(done.shown);
+        test::ModalDriver dialogs;
+        dialogs.OnMessageBox();
+        dialogs.Run([&] { QTest::mouseClick(&Get<QPushButton>("Button1"), Qt::LeftButton); });
+        QCOMPARE(dialogs.Problems(), QStringList());
     }
 
     ReviewWindow* Review() { return frame.findChild<ReviewWindow*>(QStringLiteral("ReviewWindow")); }
@@ -217,10 +215,11 @@ void ReviewWindowTest::passReviewRestoreUndoAndExport() {
 
     // The titles, exported through the window's own button, and the review without the titles
     // restored, for spreadsheets (RFC 4180 quoting, a byte-order mark) and as text.
-    test::SeenBox exported;
-    test::AcceptNextFileDialog(folder.filePath(QStringLiteral("kept.txt")), [&] { test::AnswerNextBox(exported); });
-    QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton);
-    QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+    test::ModalDriver exporting;
+    exporting.ChooseFile(folder.filePath(QStringLiteral("kept.txt"))).OnMessageBox();
+    exporting.Run([&] { QTest::mouseClick(&w.Get<QPushButton>("Button3"), Qt::LeftButton); });
+    QCOMPARE(exporting.Problems(), QStringList());
+    QCOMPARE(exporting.boxes().at(0).text, QStringLiteral("导出成功！"));
     QCOMPARE(FileBytes(folder.filePath(QStringLiteral("kept.txt"))), restoredText.toUtf8());
     Export(*review, "ExportCsvButton", folder.filePath(QStringLiteral("review.CSV")));
     QCOMPARE(FileBytes(folder.filePath(QStringLiteral("review.CSV"))),

@@ -8,7 +8,7 @@
 
 #include "similarity/Threshold.h"
 #include "ui/ThresholdEdit.h"
-#include "UiTestSupport.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -239,10 +239,11 @@ void ThresholdEditTest::valueIsTheDoubleNearestTheDecimal() {
 void ThresholdEditTest::unreadableTextKeepsValueAndReportsIt() {
     Fixture f;
     f.Play("{All}1.");
-    test::SeenBox seen;
-    test::AnswerNextBox(seen);
-    f.Play("{Home}{Del}");  // leaves a lone separator
-    QVERIFY(seen.shown);
+    test::ModalDriver dialogs;
+    dialogs.OnMessageBox();
+    dialogs.Run([&] { f.Play("{Home}{Del}"); });  // leaves a lone separator
+    QCOMPARE(dialogs.Problems(), QStringList());
+    const test::SeenBox seen = dialogs.boxes().at(0);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.title, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QCOMPARE(seen.text, QStringLiteral("“.”不是有效的数字."));

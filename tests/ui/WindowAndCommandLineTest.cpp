@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "files/EditorText.h"
-#include "UiTestSupport.h"
 #include "WindowFixture.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -73,19 +73,19 @@ private slots:
 
         // Export the list from the right editor, as a user who keeps lists in files does.
         ReplaceEditorText(right, list);
-        test::SeenBox exported;
         const QString file = folder.filePath(QStringLiteral("list.txt"));
-        test::AcceptNextFileDialog(file, [&] { test::AnswerNextBox(exported); });
-        QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton);
-        QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+        test::ModalDriver exporting;
+        exporting.ChooseFile(file).OnMessageBox(QMessageBox::Ok, QStringLiteral("导出成功！"));
+        exporting.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton); });
+        QCOMPARE(exporting.Problems(), QStringList());
 
         // The window's own pass over the same list.
         ReplaceEditorText(left, list);
         edit.setText(threshold);
-        test::SeenBox done;
-        test::AnswerNextBox(done);
-        QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton);
-        QVERIFY(done.shown);
+        test::ModalDriver pass;
+        pass.OnMessageBox();
+        pass.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton); });
+        QCOMPARE(pass.Problems(), QStringList());
         const QString kept = EditorText(right);
         QVERIFY(kept.count(QStringLiteral("\r\n")) < NearDuplicateList().size());
 
@@ -105,24 +105,26 @@ private slots:
         file.close();
 
         test::ShownWindow window;
-        test::AcceptNextFileDialog(input);
-        QTest::mouseClick(&window.Get<QPushButton>("Button2"), Qt::LeftButton);
+        test::ModalDriver importing;
+        importing.ChooseFile(input);
+        importing.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button2"), Qt::LeftButton); });
+        QCOMPARE(importing.Problems(), QStringList());
         QCOMPARE(EditorText(window.Get<QPlainTextEdit>("mmo1")), list);
         QCOMPARE(window.Get<QLabel>("LblSysDictCount").text(), QStringLiteral("行数:1/7"));
 
-        test::SeenBox done;
-        test::AnswerNextBox(done);
-        QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton);
-        QVERIFY(done.shown);
+        test::ModalDriver pass;
+        pass.OnMessageBox();
+        pass.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton); });
+        QCOMPARE(pass.Problems(), QStringList());
         const QString kept = QStringLiteral(u"甲\u2029乙丙丁\r\n\uFDD0北京\uFDD1\r\n北京\r\na\u2028bcde\r\n\uFEFF标题\r\n");
         QCOMPARE(EditorText(window.Get<QPlainTextEdit>("mmo3")), kept);
         QCOMPARE(Deduplicated(input, QStringLiteral("80")), kept.toUtf8());
 
-        test::SeenBox exported;
         const QString output = folder.filePath(QStringLiteral("kept.txt"));
-        test::AcceptNextFileDialog(output, [&] { test::AnswerNextBox(exported); });
-        QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton);
-        QCOMPARE(exported.text, QStringLiteral("导出成功！"));
+        test::ModalDriver exporting;
+        exporting.ChooseFile(output).OnMessageBox(QMessageBox::Ok, QStringLiteral("导出成功！"));
+        exporting.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button3"), Qt::LeftButton); });
+        QCOMPARE(exporting.Problems(), QStringList());
         QFile written(output);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), kept.toUtf8());

@@ -8,7 +8,7 @@
 #include "ui/ErrorPresentation.h"
 #include "ui/LinePosition.h"
 #include "ui/PaneSplitter.h"
-#include "UiTestSupport.h"
+#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -121,25 +121,29 @@ void WindowPiecesTest::errorBoxText() {
 
 void WindowPiecesTest::handlerFailureShowsErrorBoxAndReturns() {
     // RunHandler is noexcept: a failure that escaped it would end the test program here.
-    test::SeenBox seen;
-    test::AnswerNextBox(seen);
+    test::ModalDriver dialogs;
+    dialogs.OnMessageBox();
     int ran = 0;
-    RunHandler([&] {
-        ++ran;
-        throw std::runtime_error("读取失败");
+    dialogs.Run([&] {
+        RunHandler([&] {
+            ++ran;
+            throw std::runtime_error("读取失败");
+        });
     });
     // It returns only once the modal box has been answered.
-    QVERIFY(seen.shown);
+    QCOMPARE(dialogs.Problems(), QStringList());
+    const test::SeenBox seen = dialogs.boxes().at(0);
     QCOMPARE(ran, 1);
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.text, QStringLiteral("读取失败."));
     QCOMPARE(seen.title, ApplicationTitle(QCoreApplication::applicationFilePath()));
     QCOMPARE(seen.title, QStringLiteral("window_pieces_test"));
 
-    test::SeenBox unknown;
-    test::AnswerNextBox(unknown);
-    RunHandler([] { throw 42; });
-    QVERIFY(unknown.shown);
+    test::ModalDriver unknownDialogs;
+    unknownDialogs.OnMessageBox();
+    unknownDialogs.Run([] { RunHandler([] { throw 42; }); });
+    QCOMPARE(unknownDialogs.Problems(), QStringList());
+    const test::SeenBox unknown = unknownDialogs.boxes().at(0);
     QCOMPARE(unknown.text, QStringLiteral("未知错误."));
 }
 

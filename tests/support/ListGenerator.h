@@ -5,7 +5,7 @@
 
 #include "similarity/Title.h"
 
-namespace quenfold::bench {
+namespace quenfold::lists {
 
 // The kind of titles a generated list holds.
 enum class ListLanguage {
@@ -39,4 +39,4 @@ bool SetListKind(std::string_view name, ListRecipe& recipe);
 // Returns the short name of the recipe's kind of list, as SetListKind reads it.
 std::string_view ListKindName(const ListRecipe& recipe);
 
-}  // namespace quenfold::bench
+}  // namespace quenfold::lists

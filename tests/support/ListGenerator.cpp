@@ -1,11 +1,11 @@
-#include "ListGenerator.h"
+#include "support/ListGenerator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-namespace quenfold::bench {
+namespace quenfold::lists {
 
 namespace {
 
@@ -289,4 +289,4 @@ std::string_view ListKindName(const ListRecipe& recipe) {
     return "?";
 }
 
-}  // namespace quenfold::bench
+}  // namespace quenfold::lists
