@@ -92,7 +92,9 @@ public:
         if (kmax >= std::max(lenA, lenB)) return false;
         // Both bounds are computed and joined without a branch: which one decides varies
         // from pair to pair, and a mispredicted branch costs more than the sketch bound.
-        return (std::abs(lenA - lenB) > kmax) | (BagDistanceBound(sketch_, laterSketch) > kmax);
+        const auto lengthsApart = static_cast<unsigned>(std::abs(lenA - lenB) > kmax);
+        const auto bagsApart = static_cast<unsigned>(BagDistanceBound(sketch_, laterSketch) > kmax);
+        return (lengthsApart | bagsApart) != 0;
     }
 
     // Sets each comparison's distance to what BoundedDistance returns for it. Where the
