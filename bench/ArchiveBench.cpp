@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ListGenerator.h"
 #include "similarity/ArchivePass.h"
 #include "similarity/FixedThresholdPass.h"
 #include "similarity/FoldedTitles.h"
+#include "support/ListGenerator.h"
 
 extern char** environ;
 
@@ -110,8 +110,8 @@ Reading MeasureInChild(const char* self, const std::string& mode, const Settings
     const std::string fresh = std::to_string(settings.fresh);
     const std::string threads = std::to_string(settings.threads);
     const std::string threshold = std::to_string(settings.threshold);
-    const char* args[] = {self, "--measure", mode.c_str(), archive.c_str(), fresh.c_str(), threads.c_str(),
-                          threshold.c_str(), nullptr};
+    const char* args[] = {self,          "--measure",     mode.c_str(),      archive.c_str(),
+                          fresh.c_str(), threads.c_str(), threshold.c_str(), nullptr};
     int ends[2];
     if (::pipe(ends) != 0) std::exit(1);
     posix_spawn_file_actions_t actions;
@@ -124,7 +124,8 @@ Reading MeasureInChild(const char* self, const std::string& mode, const Settings
     ::close(ends[1]);
     std::string text;
     char buffer[256];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

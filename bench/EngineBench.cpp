@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "support/ListGenerator.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/FixedThresholdPass.h"
+#include "support/ListGenerator.h"
 
 using namespace quenfold;
 
@@ -28,9 +28,7 @@ struct Settings {
 };
 
 // Resets the peak resident memory of the process, so the next reading covers one stage.
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Returns the peak resident memory since the last reset, in MiB.
 double PeakMemoryMiB() {
@@ -82,9 +80,9 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, settings)) {
-        std::fprintf(stderr,
-                     "usage: quenfold_bench [--n N] [--language zh|en|mixed|four|long-zh|long-en] [--threshold T] [--threads J]\n"
-                     "       [--search auto|scan|index] [--reference-limit N] [--window-limit N]\n");
+        std::fprintf(stderr, "usage: quenfold_bench [--n N] [--language zh|en|mixed|four|long-zh|long-en] [--threshold "
+                             "T] [--threads J]\n"
+                             "       [--search auto|scan|index] [--reference-limit N] [--window-limit N]\n");
         return 2;
     }
     TitleList titles;
@@ -122,8 +120,8 @@ int main(int argc, char** argv) {
         const bool identical = kept == fastKept;
         allIdentical = allIdentical && identical;
         anyChecked = true;
-        std::printf("%-15s %12llu pairs compared  %9.3f s  %8.2f ns/pair  kept %zu  fast pass %.1fx faster  %s\n",
-                    name, static_cast<unsigned long long>(pairs), seconds,
+        std::printf("%-15s %12llu pairs compared  %9.3f s  %8.2f ns/pair  kept %zu  fast pass %.1fx faster  %s\n", name,
+                    static_cast<unsigned long long>(pairs), seconds,
                     pairs == 0 ? 0.0 : seconds * 1e9 / static_cast<double>(pairs), kept.size(), seconds / fastSeconds,
                     identical ? "identical kept titles" : "KEPT TITLES DIFFER");
     };
@@ -132,7 +130,12 @@ int main(int argc, char** argv) {
         std::uint64_t pairs = 0;
         TitleList kept;
         const double seconds = Seconds([&] {
-            kept = DropNearDuplicates(titles, [&] { ++pairs; return threshold; }, {});
+            kept = DropNearDuplicates(titles,
+                                      [&] {
+                                          ++pairs;
+                                          return threshold;
+                                      },
+                                      {});
         });
         compare("window's pass:", pairs, seconds, kept);
     }
@@ -140,7 +143,12 @@ int main(int argc, char** argv) {
         std::uint64_t pairs = 0;
         TitleList kept;
         const double seconds = Seconds([&] {
-            kept = ReferenceDropNearDuplicates(titles, [&] { ++pairs; return threshold; }, {});
+            kept = ReferenceDropNearDuplicates(titles,
+                                               [&] {
+                                                   ++pairs;
+                                                   return threshold;
+                                               },
+                                               {});
         });
         compare("reference pass:", pairs, seconds, kept);
     }

@@ -9,8 +9,8 @@ namespace quenfold::cli {
 namespace {
 
 // The options that take a value, in their long form.
-const char* const kValueOptions[] = {"--threshold", "--output",  "--eol",           "--encoding", "--jobs",
-                                     "--removed",   "--counts",  "--report-format", "--against",  "--fold"};
+const char* const kValueOptions[] = {"--threshold", "--output", "--eol",           "--encoding", "--jobs",
+                                     "--removed",   "--counts", "--report-format", "--against",  "--fold"};
 
 std::string LongName(const std::string& arg) {
     if (arg == "-t") return "--threshold";
@@ -114,7 +114,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::st
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!isOption) {
             if (arg.empty()) return UsageError{"the input file name is empty"};
-            if (!line.input.empty()) return UsageError{"more than one input file given ('" + line.input + "', '" + arg + "')"};
+            if (!line.input.empty())
+                return UsageError{"more than one input file given ('" + line.input + "', '" + arg + "')"};
             line.input = arg;
             continue;
         }

@@ -22,7 +22,7 @@ struct CommandLine {
     LineEnding lineEnding = LineEnding::CrLf;
     std::string encoding;  // empty: the system's 8-bit encoding
     bool strict = false;
-    unsigned jobs = 0;  // 0: one per core
+    unsigned jobs = 0;          // 0: one per core
     std::string removedReport;  // empty: no report
     std::string countsReport;   // empty: no counts
     ReportFormat reportFormat = ReportFormat::Tsv;

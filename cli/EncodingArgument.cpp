@@ -21,7 +21,8 @@ std::variant<TitleEncoding, UsageError> EncodingFromArgument(const std::string& 
     if (IsKnownEncoding(name)) {
         return UsageError{"encoding '" + name +
                           "' is not supported for title files: their lines end at the single bytes CR and LF, "
-                          "which it does not store as such; " + kSuggestion};
+                          "which it does not store as such; " +
+                          kSuggestion};
     }
     return UsageError{"unknown encoding '" + name + "': " + kSuggestion};
 }

@@ -21,7 +21,8 @@ Place ArchivePlace(const PassTitles& titles, std::size_t archive) {
 
 }  // namespace
 
-std::u16string FormatRemovalReport(const PassTitles& titles, const ArchivePassResult& result, const ReportStyle& style) {
+std::u16string FormatRemovalReport(const PassTitles& titles, const ArchivePassResult& result,
+                                   const ReportStyle& style) {
     std::u16string out;
     AppendRemovalHeader(out, style);
     // Both lists are ordered by the removed title: merged, the rows are in line order.
@@ -32,12 +33,14 @@ std::u16string FormatRemovalReport(const PassTitles& titles, const ArchivePassRe
         if (byInput == result.byInput.end() ||
             (byArchive != result.byArchive.end() && byArchive->input < byInput->removed)) {
             const Place place = ArchivePlace(titles, byArchive->archive);
-            record = {byArchive->input + 1, titles.input[byArchive->input],      place.line,
-                      titles.archive[byArchive->archive], byArchive->score, place.file};
+            record = {byArchive->input + 1, titles.input[byArchive->input],
+                      place.line,           titles.archive[byArchive->archive],
+                      byArchive->score,     place.file};
             ++byArchive;
         } else {
-            record = {byInput->removed + 1, titles.input[byInput->removed], byInput->keptBy + 1,
-                      titles.input[byInput->keptBy], byInput->score, {}};
+            record = {byInput->removed + 1, titles.input[byInput->removed],
+                      byInput->keptBy + 1,  titles.input[byInput->keptBy],
+                      byInput->score,       {}};
             ++byInput;
         }
         AppendRemovalRow(out, style, record);
@@ -57,7 +60,8 @@ std::u16string FormatCountsReport(const PassTitles& titles, const ArchivePassRes
         std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (place of the kept title, removed line)
         pairs.reserve(result.byArchive.size() + result.byInput.size());
         for (const ArchiveMatch& match : result.byArchive) pairs.emplace_back(match.archive, match.input + 1);
-        for (const Removal& removal : result.byInput) pairs.emplace_back(archived + removal.keptBy, removal.removed + 1);
+        for (const Removal& removal : result.byInput)
+            pairs.emplace_back(archived + removal.keptBy, removal.removed + 1);
         std::sort(pairs.begin(), pairs.end());
         for (const auto& [place, line] : pairs) {
             if (kept.empty() || kept.back().place != place) kept.push_back({place, {}});

@@ -24,8 +24,8 @@ void ProgressMeter::Draw(std::size_t settled, std::size_t total) {
     // The rate falls as a pass goes on (early titles compare against more), so the estimate
     // is a rough guide, not a promise.
     const double left = rate > 0 ? static_cast<double>(total - settled) / rate : 0.0;
-    std::fprintf(out_, "\r\033[Kquenfold-dedup: %zu/%zu titles settled (%.1f %%), %.0f/s, about %.0f s left",
-                 settled, total, percent, rate, left);
+    std::fprintf(out_, "\r\033[Kquenfold-dedup: %zu/%zu titles settled (%.1f %%), %.0f/s, about %.0f s left", settled,
+                 total, percent, rate, left);
     std::fflush(out_);
     drawn_ = true;
 }

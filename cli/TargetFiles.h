@@ -13,7 +13,7 @@ namespace quenfold::cli {
 struct FileKey {
     dev_t device = 0;
     ino_t inode = 0;
-    std::string newName;  // empty for an existing file
+    std::string newName;           // empty for an existing file
     bool characterDevice = false;  // a terminal, /dev/null, ...: written to, never replaced
 
     bool operator==(const FileKey& other) const {

@@ -34,9 +34,10 @@ TitleList ReadTitleSource(const std::string& path, const ReadRules& rules, std::
         throw failure(error.reason().toStdString());
     }
     if (!undecodable.empty()) {
-        const std::string encodingName = !rules.encodingName.empty()               ? rules.encodingName
-                                         : used.Name() == QStringLiteral("system") ? std::string("the system's encoding")
-                                                                                   : used.Name().toStdString();
+        const std::string encodingName = !rules.encodingName.empty() ? rules.encodingName
+                                         : used.Name() == QStringLiteral("system")
+                                             ? std::string("the system's encoding")
+                                             : used.Name().toStdString();
         throw RunFailure{LineFailure{path, undecodable.front(), "bytes that are not valid in " + encodingName}};
     }
     return titles;

@@ -29,8 +29,10 @@ QString ToEditorForm(QString text) {
     bool standIns = false;
     for (const QChar c : std::as_const(text)) {
         const char16_t unit = c.unicode();
-        if (IsStandInOrEscape(unit)) ++escapes;
-        else if (StandInOf(unit) != 0) standIns = true;
+        if (IsStandInOrEscape(unit))
+            ++escapes;
+        else if (StandInOf(unit) != 0)
+            standIns = true;
     }
     if (escapes == 0) {
         if (!standIns) return text;

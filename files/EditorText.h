@@ -46,7 +46,8 @@ void AppendEditorLine(QPlainTextEdit& editor, const QString& title);
 // Returns whether the editor's text is the count titles given, each followed by CR LF (the
 // text of JoinLines): title(i) returns the i-th, from 0. Reads the editor line by line,
 // without copying its whole text.
-bool EditorHoldsTitles(const QPlainTextEdit& editor, qsizetype count, const std::function<QStringView(qsizetype)>& title);
+bool EditorHoldsTitles(const QPlainTextEdit& editor, qsizetype count,
+                       const std::function<QStringView(qsizetype)>& title);
 
 // Inserts titles as whole lines, each in front of the line with the given number (counted
 // from 0 in the text as it stands once the earlier ones of the list are in; the list in

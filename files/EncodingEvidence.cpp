@@ -90,7 +90,9 @@ std::unique_ptr<KindTable> BuildKinds() {
             if (decoded.size() != 1) continue;
             const char16_t unit = decoded[0].unicode();
             (*kinds)[KindIndex(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail))] =
-                IsHanzi(unit) ? kHanzi : IsPunctuation(unit) ? kPunctuation : kOther;
+                IsHanzi(unit)         ? kHanzi
+                : IsPunctuation(unit) ? kPunctuation
+                                      : kOther;
         }
     }
     QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);

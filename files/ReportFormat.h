@@ -45,7 +45,7 @@ struct RemovalRecord {
 struct KeptCountRecord {
     std::size_t line = 0;  // 1-based line of the kept title in its file
     TitleView title;
-    std::u16string_view file;  // its archive file; empty: the input
+    std::u16string_view file;                   // its archive file; empty: the input
     std::span<const std::size_t> removedLines;  // 1-based lines in the input, ascending
 };
 

@@ -37,8 +37,6 @@ QString DeviceName(const QIODevice& device) {
     return file != nullptr ? file->fileName() : QString();
 }
 
-QString SystemReason(int errorNumber) {
-    return QString::fromStdString(std::generic_category().message(errorNumber));
-}
+QString SystemReason(int errorNumber) { return QString::fromStdString(std::generic_category().message(errorNumber)); }
 
 }  // namespace quenfold

@@ -126,7 +126,8 @@ void ExportText(const NameFilter (&filters)[2], const std::function<QString(cons
 }  // namespace
 
 void ExportTitleFile(QPlainTextEdit& editor) {
-    ExportText(kExportFilters, WithTxtExtension, [&editor](const QString& path) { WriteTitleFile(path, EditorText(editor)); });
+    ExportText(kExportFilters, WithTxtExtension,
+               [&editor](const QString& path) { WriteTitleFile(path, EditorText(editor)); });
 }
 
 void ExportReportFile(const QString& filterDescription, const QString& extension, const TitleEncoding& encoding,
@@ -135,7 +136,10 @@ void ExportReportFile(const QString& filterDescription, const QString& extension
     const NameFilter filters[2] = {{filterDescription, QStringLiteral("*") + suffix},
                                    {QStringLiteral("所有文件(*.*) "), QStringLiteral("*")}};
     ExportText(
-        filters, [&suffix](const QString& chosen) { return chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix; },
+        filters,
+        [&suffix](const QString& chosen) {
+            return chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix;
+        },
         [&](const QString& path) {
             const std::u16string text = makeText();
             WriteTitleFile(path, QStringView(text.data(), static_cast<qsizetype>(text.size())), encoding);

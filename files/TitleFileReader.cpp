@@ -284,8 +284,7 @@ TitleLineTooLong::TitleLineTooLong(const QString& path, std::size_t line, qsizet
       line(line),
       length(length) {}
 
-QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding,
-                          qsizetype maxLineLength) {
+QString ReadTitleFileText(const QString& path, const std::optional<TitleEncoding>& encoding, qsizetype maxLineLength) {
     QFile file(path);
     OpenForReading(file);
     QString text;

@@ -58,8 +58,8 @@ class TitleLineTooLong : public TitleFileError {
 public:
     TitleLineTooLong(const QString& path, std::size_t line, qsizetype length);
 
-    std::size_t line;   // 1-based
-    qsizetype length;   // in UTF-16 code units
+    std::size_t line;  // 1-based
+    qsizetype length;  // in UTF-16 code units
 };
 
 // Returns the editor text of the file at path: every title followed by CR LF, the last one

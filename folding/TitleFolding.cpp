@@ -28,7 +28,8 @@ Title MapCodePoints(TitleView title, Map&& map) {
         const int32_t start = i;
         UChar32 c;
         U16_NEXT(units, i, length, c);
-        if (!map(c, out)) out.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        if (!map(c, out))
+            out.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
     return out;
 }
@@ -173,7 +174,8 @@ TitleFolder::TitleFolder(FoldSet folds) : folds_(folds) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw FoldUnavailable(std::string("cannot load the Traditional-to-Simplified data (OpenCC's t2s.json): ") + e.what());
+        throw FoldUnavailable(std::string("cannot load the Traditional-to-Simplified data (OpenCC's t2s.json): ") +
+                              e.what());
     }
 }
 

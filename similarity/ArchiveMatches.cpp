@@ -31,10 +31,10 @@ constexpr std::size_t kArchivePerTask = 512;
 // The input titles sorted by length (then by index), so that the lengths an archive title
 // can reach are one contiguous run, read in order.
 struct InputByLength {
-    std::vector<std::uint32_t> title;       // input index at each position
-    std::vector<std::uint64_t> signature;   // its signature, apart: most pairs end with it
-    std::vector<TitleSketch> sketch;        // its sketch
-    std::vector<std::size_t> lengthStart;   // first position of each length; one past the end last
+    std::vector<std::uint32_t> title;      // input index at each position
+    std::vector<std::uint64_t> signature;  // its signature, apart: most pairs end with it
+    std::vector<TitleSketch> sketch;       // its sketch
+    std::vector<std::size_t> lengthStart;  // first position of each length; one past the end last
 };
 
 InputByLength SortByLength(const FoldedTitles& input) {
@@ -106,7 +106,8 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
             std::int32_t low = length;
             while (low > 0 && length - (low - 1) <= kmaxByLength[static_cast<std::size_t>(length)]) --low;
             std::int32_t high = std::min(length, longestInput);
-            while (high < longestInput && (high + 1) - length <= kmaxByLength[static_cast<std::size_t>(high + 1)]) ++high;
+            while (high < longestInput && (high + 1) - length <= kmaxByLength[static_cast<std::size_t>(high + 1)])
+                ++high;
             if (low > longestInput) continue;
             bool scorerReady = false;
             for (std::int32_t later = low; later <= high; ++later) {
@@ -152,7 +153,8 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
     for (ArchiveMatch& match : result.matches) {
         worker.scorer.Reset(foldedArchive[match.archive]);
         const std::int32_t d = worker.scorer.Distance(foldedInput[match.input], worker.workspace);
-        match.score = ScoreOfDistance(d, std::max(foldedArchive.Length(match.archive), foldedInput.Length(match.input)));
+        match.score =
+            ScoreOfDistance(d, std::max(foldedArchive.Length(match.archive), foldedInput.Length(match.input)));
     }
     for (const Worker& w : workers) result.comparisons += w.comparisons;
     if (progress) progress(archive.size(), archive.size());

@@ -12,10 +12,10 @@ ArchivePassResult RunPassAgainstArchive(const TitleList& archive, const TitleLis
                                         const PassOptions& options) {
     const std::size_t total = archive.size() + input.size();
     ArchivePassResult result;
-    ArchiveMatches matches = FindArchiveMatches(archive, input, threshold, options.threads,
-                                                [&](std::size_t done, std::size_t) {
-                                                    if (options.progress) options.progress(done, total);
-                                                });
+    ArchiveMatches matches =
+        FindArchiveMatches(archive, input, threshold, options.threads, [&](std::size_t done, std::size_t) {
+            if (options.progress) options.progress(done, total);
+        });
     result.byArchive = std::move(matches.matches);
     result.comparisons = matches.comparisons;
 

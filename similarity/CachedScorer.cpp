@@ -73,14 +73,13 @@
 //      the value above it (D grows by at most one per row). Then X >= D everywhere, and
 //      X = D on live cells, whose cheapest paths run inside the band.
 //    - X never differs by more than one between neighbours, so within a block, from the
-//      values in its first row t and its last row r, X[i] >= X[t] - (i - t) and X[i] >= X[r] - (r - i). A block holds no live cell when
-//      max(X[t] - (r - t) + rem(r), X[r] - (r - t) + rem(t)) > k: -i + rem(i) never grows
-//      with i and i + rem(i) never shrinks. Such a block is dropped from either end of the
-//      range; block 0 only once row 0 is not live either (D[0][j] = j), since paths leave
-//      row 0 into it. A cell of a dropped top block is never live later: its cheapest path
-//      crosses the drop column in or above that block. Below a dropped block the kernel
-//      takes no cross match in the first row: its diagonal cell is not live, so leaving the
-//      match out keeps X >= D and changes no live cell.
+//      values in its first row t and its last row r, X[i] >= X[t] - (i - t) and X[i] >= X[r] - (r - i). A block holds
+//      no live cell when max(X[t] - (r - t) + rem(r), X[r] - (r - t) + rem(t)) > k: -i + rem(i) never grows with i and
+//      i + rem(i) never shrinks. Such a block is dropped from either end of the range; block 0 only once row 0 is not
+//      live either (D[0][j] = j), since paths leave row 0 into it. A cell of a dropped top block is never live later:
+//      its cheapest path crosses the drop column in or above that block. Below a dropped block the kernel takes no
+//      cross match in the first row: its diagonal cell is not live, so leaving the match out keeps X >= D and changes
+//      no live cell.
 //    - A live cell of the block below the range at column j, outside it at column j - 1,
 //      is reached down column j from the range's last row r: through (r, j - 1) or (r, j),
 //      so D >= X[r][j - 1] + (i - r - 1). The block joins when X[r][j - 1] + rem(r + 1, j)
@@ -101,9 +100,9 @@
 //    k <= 62 (or 126) the diagonal kernel keeps one word (or two) per column for rows j + low
 //    to j + low + 63 (or 127): it moves the previous column's vectors up one bit, invents one
 //    more than the row above for the new last row (never live, as 63 > k, or 127 > k), and
-//    takes +1 from the row above the band, as in point 5. Rows 0 and above are given j - i, which the cell rule reproduces from the
-//    border D[0][j] = j, with no units to match. A cross match in the band's first row reads
-//    the unit of the row above it, whose cell was in the band one column before.
+//    takes +1 from the row above the band, as in point 5. Rows 0 and above are given j - i, which the cell rule
+//    reproduces from the border D[0][j] = j, with no units to match. A cross match in the band's first row reads the
+//    unit of the row above it, whose cell was in the band one column before.
 
 namespace quenfold {
 
@@ -296,7 +295,7 @@ std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, 
     std::uint64_t mv[Words];
     std::uint64_t previous[Words] = {};
     for (int w = 0; w < Words; ++w) {
-        const std::int32_t from = 64 * w;  // bits from..from+63
+        const std::int32_t from = 64 * w;                            // bits from..from+63
         const std::int32_t up = std::clamp(-low + 1 - from, 0, 64);  // bits of this word at or above row 0
         const std::uint64_t upper = up == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << up) - 1;
         mv[w] = upper & (w == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0});
@@ -599,8 +598,8 @@ bool CachedScorer::WholeTitlesPay(std::size_t m, std::int32_t kmax) const {
     return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 3 * m;
 }
 
-std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch,
-                                           std::int32_t kmax, ScorerWorkspace& workspace) const {
+std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
+                                           ScorerWorkspace& workspace) const {
     Remainders remainders;
     std::int32_t distance;
     if (Settle(later, laterSketch, kmax, workspace, remainders, distance)) return distance;
@@ -635,8 +634,8 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
     if (workspace.jobs_.size() == 1) {
         // A lone job is cheaper without the lanes.
         const LaneJob& job = workspace.jobs_.front();
-        *job.result = Kernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax,
-                             workspace);
+        *job.result =
+            Kernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax, workspace);
     } else if (!workspace.jobs_.empty()) {
         RunLaneJobs(workspace.units_, table_, workspace.jobs_);
     }

@@ -37,9 +37,9 @@ private:
         std::int32_t bottom;
     };
     std::vector<Block> blocks_;
-    std::vector<std::int32_t> counts_;  // the kept title's unit counts, lent to one comparison at a time
+    std::vector<std::int32_t> counts_;    // the kept title's unit counts, lent to one comparison at a time
     std::vector<std::uint32_t> bagRows_;  // the rows of a later title's units, to put them back
-    std::uint64_t countsOf_ = 0;        // which preparation of a scorer counts_ holds
+    std::uint64_t countsOf_ = 0;          // which preparation of a scorer counts_ holds
     // The recent record of the exact bag-distance check, which pays only where it often
     // proves a pair too far (titles of many distinct units) and the table work it saves is
     // long, and of that work.

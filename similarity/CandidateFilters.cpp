@@ -40,8 +40,8 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
 
 }  // namespace
 
-CandidateFilters::CandidateFilters(const FoldedTitles& folded, const DistanceLimitTable& limits,
-                                   CandidateSearch search, WorkTeam& team)
+CandidateFilters::CandidateFilters(const FoldedTitles& folded, const DistanceLimitTable& limits, CandidateSearch search,
+                                   WorkTeam& team)
     : folded_(folded), limits_(limits), search_(search), scan_(folded, limits, team) {
     // A threshold that every score reaches (no limit below the longest title's length), or
     // a list of one title, leaves nothing to index.

@@ -99,7 +99,8 @@ private:
     // Returns the estimated cost of reading `reads` titles or postings by the means, plus `fixed`.
     double Cost(Means means, std::size_t reads, double fixed, std::int32_t length) const {
         const Rates& rates = rates_[means];
-        return fixed + static_cast<double>(reads) * (kReadCost[means] + rates.visited / rates.read * ComparisonCost(length));
+        return fixed +
+               static_cast<double>(reads) * (kReadCost[means] + rates.visited / rates.read * ComparisonCost(length));
     }
 
     static constexpr double kReadCost[3] = {1.0, kIndexReadCost, 3.0};

@@ -122,17 +122,17 @@ private:
 
     // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
     std::unique_ptr<PrefixUnit[]> prefixUnits_;
-    std::vector<std::uint32_t> order_;         // per title: its place in length order
-    std::vector<std::uint32_t> prefixBegin_;   // by place: where the title's prefix units start
-    std::vector<std::uint16_t> prefixCount_;   // by place: how many there are
+    std::vector<std::uint32_t> order_;        // per title: its place in length order
+    std::vector<std::uint32_t> prefixBegin_;  // by place: where the title's prefix units start
+    std::vector<std::uint16_t> prefixCount_;  // by place: how many there are
     std::vector<char> unfilteredFlag_;
     std::vector<std::uint32_t> unfiltered_;
-    std::unique_ptr<std::uint32_t[]> postingTitles_;   // by unit, then length, then title descending
+    std::unique_ptr<std::uint32_t[]> postingTitles_;  // by unit, then length, then title descending
     std::unique_ptr<std::uint8_t[]> postingPositions_;
     std::unique_ptr<std::uint64_t[]> postingSignatures_;
-    std::unique_ptr<std::uint32_t[]> bucketBegins_;    // one more than the buckets: the end
+    std::unique_ptr<std::uint32_t[]> bucketBegins_;  // one more than the buckets: the end
     std::unique_ptr<std::uint16_t[]> bucketLengths_;
-    std::vector<std::uint32_t> bucketOffsets_;         // by rank, one more than the ranks
+    std::vector<std::uint32_t> bucketOffsets_;  // by rank, one more than the ranks
 };
 
 // One thread's walk through the index, turn after turn, with title indices ascending.

@@ -40,7 +40,7 @@ public:
 private:
     std::int32_t Far(std::int32_t maxLen) const;
 
-    std::vector<std::int32_t> dense_;                          // by length, for the shorter lengths
+    std::vector<std::int32_t> dense_;                         // by length, for the shorter lengths
     std::vector<std::pair<std::int32_t, std::int32_t>> far_;  // (length, limit) beyond, ascending
 };
 

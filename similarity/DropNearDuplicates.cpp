@@ -19,8 +19,8 @@
 
 namespace quenfold {
 
-TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                                      const KeptTitleSink& sink, const RemovalObserver& observer) {
+TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold, const KeptTitleSink& sink,
+                                      const RemovalObserver& observer) {
     const std::size_t n = titles.size();
     // Input positions of the titles still present, for the observer.
     std::vector<std::size_t> inputIndex(observer ? n : 0);
@@ -105,14 +105,14 @@ bool Ready(const std::future<std::unique_ptr<ThresholdFilters>>& building) {
 // On long lists, once turns keep starting with the same threshold, candidate filters are
 // built for it (CandidateFilters: the length scan and the indexes); on very long lists on a
 // thread of their own while the turns go on without them, from the first turn after the
-// build ends. The first comparison of every turn is always made and reads the threshold in force; when it is the filters', the
-// turn compares only the candidates they leave (in the same order, from the end), asking the
-// source before each, and skips the pairs they prove below that threshold without asking. A read that answers another threshold
-// ends the skipping: from that candidate on the turn compares every title, as the
-// definition does. So a threshold that changes between turns (the window's editor changes
-// only while the sink lets events run) gives exactly the definition's result.
-TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                             const KeptTitleSink& sink, const RemovalObserver& observer) {
+// build ends. The first comparison of every turn is always made and reads the threshold in force; when it is the
+// filters', the turn compares only the candidates they leave (in the same order, from the end), asking the source
+// before each, and skips the pairs they prove below that threshold without asking. A read that answers another
+// threshold ends the skipping: from that candidate on the turn compares every title, as the definition does. So a
+// threshold that changes between turns (the window's editor changes only while the sink lets events run) gives exactly
+// the definition's result.
+TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold, const KeptTitleSink& sink,
+                             const RemovalObserver& observer) {
     const FoldedTitles folded(titles);
     // The titles still present, as indices into `titles`, in list order, and some removed
     // ones: a title removed in a turn stays in `present`, flagged in `removed`, until such
@@ -121,7 +121,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
     std::vector<std::uint32_t> present(titles.size());
     std::iota(present.begin(), present.end(), 0u);
     std::vector<char> removed(titles.size(), 0);
-    std::size_t staleAfterTurn = 0;  // removed titles still in `present` after position i
+    std::size_t staleAfterTurn = 0;            // removed titles still in `present` after position i
     TurnComparer<Threshold> comparer(folded);  // each pair with the threshold it was read under
     DistanceLimits limits;
 

@@ -29,15 +29,15 @@ using RemovalObserver = std::function<void(const Removal& removal, const Thresho
 // through unchanged. The observer may be empty; when given, it hears of every removal in the
 // order of the comparisons that made them, each before its turn's kept title reaches the
 // sink (the fast pass may hear of a turn's removals a batch of comparisons late).
-TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                             const KeptTitleSink& sink, const RemovalObserver& observer = {});
+TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold, const KeptTitleSink& sink,
+                             const RemovalObserver& observer = {});
 
 // Returns the kept titles of the list for a fixed threshold.
 TitleList DropNearDuplicates(TitleList titles, Threshold threshold);
 
 // The same pass, literally as defined, scoring every pair with SimilarityRatio. It is the
 // reference the fast pass is proven equal to.
-TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
-                                      const KeptTitleSink& sink, const RemovalObserver& observer = {});
+TitleList ReferenceDropNearDuplicates(TitleList titles, const ThresholdSource& threshold, const KeptTitleSink& sink,
+                                      const RemovalObserver& observer = {});
 
 }  // namespace quenfold

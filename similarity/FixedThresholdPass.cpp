@@ -34,9 +34,7 @@ namespace {
 // stale read costs at most a needless comparison.
 using RemovedMarks = std::vector<std::atomic<char>>;
 
-bool IsRemoved(const RemovedMarks& removed, std::size_t k) {
-    return removed[k].load(std::memory_order_relaxed) != 0;
-}
+bool IsRemoved(const RemovedMarks& removed, std::size_t k) { return removed[k].load(std::memory_order_relaxed) != 0; }
 
 struct Hit {
     std::uint32_t title;
@@ -77,7 +75,8 @@ public:
         if (state.filters) {
             finder_.Find(*state.filters, i, compare);
         } else {
-            const auto from = std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
+            const auto from =
+                std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
             for (auto later = from; later != state.present.end(); ++later) compare(*later);
         }
         comparer_.Flush(reached);

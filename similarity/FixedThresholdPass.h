@@ -45,7 +45,6 @@ struct PassResult {
 // Returns the outcome of the removal pass over `titles` at a fixed threshold: the same kept
 // titles as DropNearDuplicates for every number of threads. Throws std::bad_alloc when out
 // of memory; whatever `progress` throws goes through.
-PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold,
-                                 const PassOptions& options = {});
+PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, const PassOptions& options = {});
 
 }  // namespace quenfold

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -28,7 +28,9 @@ namespace avx2 {
 using U = std::uint64_t __attribute__((vector_size(32)));
 using S = std::int64_t __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
-inline unsigned LaneBits(S lanes) { return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd((__m256i)lanes))); }
+inline unsigned LaneBits(S lanes) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd((__m256i)lanes)));
+}
 inline U Gather(U addresses) {
     return (U)_mm256_i64gather_epi64(static_cast<const long long*>(nullptr), (__m256i)addresses, 1);
 }
@@ -99,9 +101,8 @@ void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t 
 
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
     assert(table.Dense() && table.Words() <= 2);
-    assert(std::all_of(jobs.begin(), jobs.end(), [](const LaneJob& job) {
-        return job.n >= 1 && job.m >= 1 && job.m <= 128 && job.kmax >= 1;
-    }));
+    assert(std::all_of(jobs.begin(), jobs.end(),
+                       [](const LaneJob& job) { return job.n >= 1 && job.m >= 1 && job.m <= 128 && job.kmax >= 1; }));
     if (units == VectorUnits::Avx512) {
         avx512::Run(table, jobs.data(), jobs.size());
     } else if (units == VectorUnits::Avx2) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cassert>
 #include <immintrin.h>
+#include <cassert>
 #define QUENFOLD_X86 1
 #endif
 
@@ -69,15 +69,19 @@ __attribute__((target("avx2"))) std::size_t SurvivorsAvx2(const UnitCounts* coun
     std::size_t survivors = 0;
     std::size_t p = 0;
     for (; p + 4 <= count; p += 4) {
-        const __m256i s0 = _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p].counts.data())));
-        const __m256i s1 = _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 1].counts.data())));
-        const __m256i s2 = _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 2].counts.data())));
-        const __m256i s3 = _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 3].counts.data())));
+        const __m256i s0 =
+            _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p].counts.data())));
+        const __m256i s1 =
+            _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 1].counts.data())));
+        const __m256i s2 =
+            _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 2].counts.data())));
+        const __m256i s3 =
+            _mm256_sad_epu8(q, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts[p + 3].counts.data())));
         // Pairwise sums within each 128-bit half, then across the halves: [t0, t1, t2, t3].
         const __m256i w01 = _mm256_add_epi64(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
         const __m256i w23 = _mm256_add_epi64(_mm256_unpacklo_epi64(s2, s3), _mm256_unpackhi_epi64(s2, s3));
-        const __m256i sums = _mm256_add_epi64(_mm256_permute2x128_si256(w01, w23, 0x20),
-                                              _mm256_permute2x128_si256(w01, w23, 0x31));
+        const __m256i sums =
+            _mm256_add_epi64(_mm256_permute2x128_si256(w01, w23, 0x20), _mm256_permute2x128_si256(w01, w23, 0x31));
         const int over = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(sums, limit)));
         for (int lane = 0; lane < 4; ++lane) {
             out[survivors] = static_cast<std::uint16_t>(p + static_cast<std::size_t>(lane));
@@ -85,7 +89,8 @@ __attribute__((target("avx2"))) std::size_t SurvivorsAvx2(const UnitCounts* coun
         }
     }
     for (; p < count; ++p) {
-        if (SurvivorsPlain(counts + p, 1, query, budget, out + survivors) == 1) out[survivors++] = static_cast<std::uint16_t>(p);
+        if (SurvivorsPlain(counts + p, 1, query, budget, out + survivors) == 1)
+            out[survivors++] = static_cast<std::uint16_t>(p);
     }
     return survivors;
 }
@@ -110,7 +115,6 @@ std::size_t LengthScan::Survivors(const UnitCounts* counts, std::size_t count, c
 
 LengthScan::LengthScan(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team)
     : titles_(titles), limits_(limits) {
-
     // The units that occur most get classes of their own.
     std::vector<std::uint64_t> keys;  // occurrences << 16 | unit, for the units that occur
     for (std::uint32_t unit = 0; unit < kUnits; ++unit) {
@@ -138,14 +142,16 @@ LengthScan::LengthScan(const LengthScan& all, std::span<const std::uint32_t> sub
 void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& team) {
     // Places by length, then by title descending: a counting sort on the rank of the length.
     const std::size_t count = subset == nullptr ? titles_.size() : subset->size();
-    const auto titleAt = [&](std::size_t s) { return subset == nullptr ? static_cast<std::uint32_t>(s) : (*subset)[s]; };
+    const auto titleAt = [&](std::size_t s) {
+        return subset == nullptr ? static_cast<std::uint32_t>(s) : (*subset)[s];
+    };
     const std::vector<std::int32_t>& lengths = titles_.Lengths();
     groupLength_ = lengths;
     groupBegin_.assign(lengths.size() + 1, 0);
     // Found twice rather than kept: a search is cheaper than memory per title.
     const auto groupOf = [&](std::size_t s) {
-        return static_cast<std::size_t>(
-            std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) - lengths.begin());
+        return static_cast<std::size_t>(std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) -
+                                        lengths.begin());
     };
     for (std::size_t s = 0; s < count; ++s) ++groupBegin_[groupOf(s) + 1];
     for (std::size_t g = 0; g < lengths.size(); ++g) groupBegin_[g + 1] += groupBegin_[g];

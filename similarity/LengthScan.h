@@ -83,11 +83,11 @@ private:
 
     const FoldedTitles& titles_;
     const DistanceLimitTable& limits_;
-    std::unique_ptr<std::uint8_t[]> classOf_;         // by unit
-    std::vector<std::int32_t> groupLength_;           // by group, ascending
-    std::vector<std::size_t> groupBegin_;             // by group, one more: the end
-    std::unique_ptr<std::uint32_t[]> title_;          // by place: the title
-    std::unique_ptr<UnitCounts[]> counts_;            // by place: its unit counts
+    std::unique_ptr<std::uint8_t[]> classOf_;  // by unit
+    std::vector<std::int32_t> groupLength_;    // by group, ascending
+    std::vector<std::size_t> groupBegin_;      // by group, one more: the end
+    std::unique_ptr<std::uint32_t[]> title_;   // by place: the title
+    std::unique_ptr<UnitCounts[]> counts_;     // by place: its unit counts
     std::size_t held_ = 0;
     std::size_t first_ = 0;  // no title before it is held
 };

@@ -41,11 +41,13 @@ std::u16string Join(std::size_t count, TitleAt titleAt, std::u16string_view line
 }  // namespace
 
 std::u16string JoinLines(const TitleList& titles, std::u16string_view lineEnd) {
-    return Join(titles.size(), [&](std::size_t k) -> const Title& { return titles[k]; }, lineEnd);
+    return Join(
+        titles.size(), [&](std::size_t k) -> const Title& { return titles[k]; }, lineEnd);
 }
 
 std::u16string JoinLines(const TitleList& titles, std::span<const std::size_t> indices, std::u16string_view lineEnd) {
-    return Join(indices.size(), [&](std::size_t k) -> const Title& { return titles[indices[k]]; }, lineEnd);
+    return Join(
+        indices.size(), [&](std::size_t k) -> const Title& { return titles[indices[k]]; }, lineEnd);
 }
 
 std::size_t EditorLineCount(std::u16string_view text) {

@@ -127,8 +127,8 @@ private:
     std::atomic<bool> failed_{false};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    std::vector<Outcome> outcomes_;                  // by turn - begin_
-    std::unique_ptr<std::atomic<char>[]> done_;      // by turn - begin_: computed
+    std::vector<Outcome> outcomes_;              // by turn - begin_
+    std::unique_ptr<std::atomic<char>[]> done_;  // by turn - begin_: computed
     std::size_t doneSize_ = 0;
 };
 

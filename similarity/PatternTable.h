@@ -69,8 +69,8 @@ private:
     // The row of every UTF-16 unit (0 for the units the title lacks): one read per unit,
     // 256 KiB per table whatever the title; a new title clears only its predecessor's units.
     std::vector<std::uint32_t> rowOfUnit_;
-    std::vector<char16_t> units_;                   // unit of each row (row 0: unused)
-    std::vector<std::int32_t> counts_;              // occurrences of the unit of each row
+    std::vector<char16_t> units_;       // unit of each row (row 0: unused)
+    std::vector<std::int32_t> counts_;  // occurrences of the unit of each row
     std::size_t words_ = 1;
     bool dense_ = true;
     std::vector<std::uint64_t> rows_;        // dense: row r at r * (words_ + 1)

@@ -24,8 +24,6 @@ inline bool SameThreshold(const Threshold& a, const Threshold& b) {
 // Returns the threshold for a whole number of hundredths of a percent: the double nearest
 // to the two-decimal number (8001 gives the double nearest to 80.01). The window's editor
 // and the command line both make their thresholds here, so they compare alike.
-inline double ThresholdFromHundredths(std::int64_t hundredths) {
-    return static_cast<double>(hundredths) / 100.0;
-}
+inline double ThresholdFromHundredths(std::int64_t hundredths) { return static_cast<double>(hundredths) / 100.0; }
 
 }  // namespace quenfold

@@ -119,8 +119,8 @@ private:
         for (std::size_t r = 1; r <= rows; ++r) {
             at(r, 0) = static_cast<std::int32_t>(r);
             for (std::size_t c = 1; c < width; ++c) {
-                at(r, c) = std::min({at(r - 1, c - 1) + DiagonalCost(i0 + r, j0 + c), at(r - 1, c) + 1,
-                                     at(r, c - 1) + 1});
+                at(r, c) =
+                    std::min({at(r - 1, c - 1) + DiagonalCost(i0 + r, j0 + c), at(r - 1, c) + 1, at(r, c - 1) + 1});
             }
         }
         const std::size_t first = steps_.size();
@@ -200,9 +200,7 @@ std::int32_t AlignmentCost(const std::vector<AlignmentSpan>& spans) {
     return cost;
 }
 
-TitleAlignment AlignTitles(TitleView kept, TitleView later) {
-    return AlignTitles(kept, later, kDefaultTableCellLimit);
-}
+TitleAlignment AlignTitles(TitleView kept, TitleView later) { return AlignTitles(kept, later, kDefaultTableCellLimit); }
 
 TitleAlignment AlignTitles(TitleView kept, TitleView later, std::size_t tableCellLimit) {
     const Title p = FoldAsciiCase(kept);

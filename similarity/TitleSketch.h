@@ -48,8 +48,10 @@ inline int BagDistanceBound(const TitleSketch& a, const TitleSketch& b) {
     const __m128i zero = _mm_setzero_si128();
     // Saturating subtraction gives max(0, x - y) per bucket; the sum of absolute
     // differences against zero adds the 16 bytes of each half into two 64-bit lanes.
-    const __m128i ab = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(a0, b0), zero), _mm_sad_epu8(_mm_subs_epu8(a1, b1), zero));
-    const __m128i ba = _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(b0, a0), zero), _mm_sad_epu8(_mm_subs_epu8(b1, a1), zero));
+    const __m128i ab =
+        _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(a0, b0), zero), _mm_sad_epu8(_mm_subs_epu8(a1, b1), zero));
+    const __m128i ba =
+        _mm_add_epi64(_mm_sad_epu8(_mm_subs_epu8(b0, a0), zero), _mm_sad_epu8(_mm_subs_epu8(b1, a1), zero));
     const int overA = _mm_cvtsi128_si32(ab) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ab, ab));
     const int overB = _mm_cvtsi128_si32(ba) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(ba, ba));
 #else
@@ -57,7 +59,10 @@ inline int BagDistanceBound(const TitleSketch& a, const TitleSketch& b) {
     int overB = 0;
     for (std::size_t k = 0; k < a.counts.size(); ++k) {
         const int difference = static_cast<int>(a.counts[k]) - static_cast<int>(b.counts[k]);
-        if (difference > 0) overA += difference; else overB -= difference;
+        if (difference > 0)
+            overA += difference;
+        else
+            overB -= difference;
     }
 #endif
     const int fromA = overA > missingA ? overA : missingA;

@@ -182,8 +182,8 @@ std::pair<std::uint32_t, std::uint32_t> WindowIndex::Postings(std::uint64_t key)
     }
 }
 
-std::size_t WindowWalker::Prepare(const WindowIndex& index, const DistanceLimitTable& limits, const FoldedTitles& titles,
-                                  std::size_t i) {
+std::size_t WindowWalker::Prepare(const WindowIndex& index, const DistanceLimitTable& limits,
+                                  const FoldedTitles& titles, std::size_t i) {
     limits_ = &limits;
     probes_.clear();
     if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk

@@ -79,8 +79,8 @@ public:
 
 private:
     std::int32_t windowLength_ = 0;
-    std::vector<std::uint64_t> slotKey_;     // open addressing by key; kEmpty where free
-    std::vector<std::uint32_t> slotBegin_;   // postings of the slot's key start here
+    std::vector<std::uint64_t> slotKey_;    // open addressing by key; kEmpty where free
+    std::vector<std::uint32_t> slotBegin_;  // postings of the slot's key start here
     std::vector<std::uint32_t> slotEnd_;
     std::unique_ptr<std::uint32_t[]> postingTitle_;
     std::unique_ptr<std::uint16_t[]> postingStart_;

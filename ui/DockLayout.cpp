@@ -38,8 +38,7 @@ void DockLayout::SetDockedSize(const QWidget* widget, int size) {
 void DockLayout::addItem(QLayoutItem* item) { docked_.push_back({item, Edge::Fill, 0}); }
 
 QLayoutItem* DockLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? docked_[static_cast<std::size_t>(index)].item
-                                         : nullptr;
+    return index >= 0 && index < count() ? docked_[static_cast<std::size_t>(index)].item : nullptr;
 }
 
 QLayoutItem* DockLayout::takeAt(int index) {
@@ -87,9 +86,7 @@ void DockLayout::setGeometry(const QRect& rect) {
                 widget->setGeometry(left, top, entry.size, height);
                 left += entry.size;
                 break;
-            case Edge::Fill:
-                widget->setGeometry(left, top, width, height);
-                break;
+            case Edge::Fill: widget->setGeometry(left, top, width, height); break;
         }
     }
 }

@@ -22,14 +22,12 @@ QString ErrorBoxText(const QString& message) {
 }
 
 QString FailureMessage(const std::exception& failure) {
-    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-        return QStringLiteral("内存不足");
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return QStringLiteral("内存不足");
     return QString::fromUtf8(failure.what());
 }
 
 void ShowDefaultError(const QString& message) {
-    QMessageBox box(QMessageBox::Critical,
-                    ApplicationTitle(QCoreApplication::applicationFilePath()),
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
                     ErrorBoxText(message), QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }

@@ -46,8 +46,7 @@ QLabel* MakeLabel(const char* name, QWidget* parent, const QString& text) {
     return label;
 }
 
-QPushButton* MakeButton(const char* name, QWidget* parent, const QString& text,
-                        QRect geometry) {
+QPushButton* MakeButton(const char* name, QWidget* parent, const QString& text, QRect geometry) {
     QPushButton* button = Named<QPushButton>(name, text, parent);
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -158,17 +157,12 @@ void TMainFrm::WireHandlers() {
         RunHandler([this] { Button1Click(Button1); });
         if (closeRequested_) close();
     });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { Button3Click(Button3); }); });
-    connect(Button4, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { Button4Click(Button4); }); });
-    connect(Button5, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { Button5Click(Button5); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(Button3); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { RunHandler([this] { Button4Click(Button4); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { RunHandler([this] { Button5Click(Button5); }); });
     const auto wireEditor = [this](TitleEditor* editor, void (TMainFrm::*change)(QObject*),
-                                   void (TMainFrm::*keyUp)(QObject*, int,
-                                                           Qt::KeyboardModifiers)) {
+                                   void (TMainFrm::*keyUp)(QObject*, int, Qt::KeyboardModifiers)) {
         const auto refresh = [this, editor, change] {
             RunHandler([this, editor, change] { (this->*change)(editor); });
         };
@@ -196,8 +190,7 @@ void TMainFrm::Button1Click(QObject* sender) {
         // The threshold is read afresh before every comparison, so a change made while
         // the pass processes events applies from the next comparison on.
         DropNearDuplicates(
-            std::move(titles), [this] { return edtSimilarRatio->Value(); },
-            std::ref(appendKept), recording.Observer());
+            std::move(titles), [this] { return edtSimilarRatio->Value(); }, std::ref(appendKept), recording.Observer());
         appendKept.Finish();
         recording.Complete();
     }

@@ -19,8 +19,10 @@ QString Style(EditKind kind) {
     switch (kind) {
         case EditKind::Same: return {};
         case EditKind::Changed: return QStringLiteral("background-color:#ffe0a8;");
-        case EditKind::Deleted: return QStringLiteral("background-color:#ffd2d2;color:#b00000;text-decoration:line-through;");
-        case EditKind::Inserted: return QStringLiteral("background-color:#c8f0c8;color:#006000;text-decoration:underline;");
+        case EditKind::Deleted:
+            return QStringLiteral("background-color:#ffd2d2;color:#b00000;text-decoration:line-through;");
+        case EditKind::Inserted:
+            return QStringLiteral("background-color:#c8f0c8;color:#006000;text-decoration:underline;");
         case EditKind::Swapped: return QStringLiteral("background-color:#c8dcff;");
     }
     return {};
@@ -40,8 +42,8 @@ std::vector<QString> Pieces(TitleView title, const std::vector<AlignmentSpan>& s
     pieces.reserve(spans.size());
     QString* previous = nullptr;
     for (const AlignmentSpan& span : spans) {
-        const TitleView units = kept ? title.substr(span.keptBegin, span.keptLength)
-                                     : title.substr(span.laterBegin, span.laterLength);
+        const TitleView units =
+            kept ? title.substr(span.keptBegin, span.keptLength) : title.substr(span.laterBegin, span.laterLength);
         pieces.push_back(TitleToQString(units));
         QString& piece = pieces.back();
         if (piece.isEmpty()) continue;
@@ -101,15 +103,18 @@ QString MatchExplanation(const PassRecord& record, const RecordedRemoval& remova
     html += removal.threshold.has_value()
                 ? QStringLiteral("；去除时的阈值 %1%。").arg(ShownThreshold(removal.threshold))
                 : QStringLiteral("；去除时阈值为空，任何相似度都达到它。");
-    html += QStringLiteral("<br>编辑 %1 处：替换 %2 个字符，删除 %3 个，插入 %4 个，交换 %5 处（相邻字符互换位置，连续重叠的互换算一处）。字母 A-Z 与 a-z 视为相同。")
+    html += QStringLiteral("<br>编辑 %1 处：替换 %2 个字符，删除 %3 个，插入 %4 个，交换 %5 "
+                           "处（相邻字符互换位置，连续重叠的互换算一处）。字母 A-Z 与 a-z 视为相同。")
                 .arg(alignment.distance)
                 .arg(changed)
                 .arg(deleted)
                 .arg(inserted)
                 .arg(swaps);
-    html += QStringLiteral("<br>标记：%1 只在保留的标题中　%2 只在去除的标题中　%3 被换成别的字符　%4 相邻字符互换了位置</p>")
-                .arg(Marked(QStringLiteral("删除"), EditKind::Deleted), Marked(QStringLiteral("插入"), EditKind::Inserted),
-                     Marked(QStringLiteral("替换"), EditKind::Changed), Marked(QStringLiteral("交换"), EditKind::Swapped));
+    html +=
+        QStringLiteral(
+            "<br>标记：%1 只在保留的标题中　%2 只在去除的标题中　%3 被换成别的字符　%4 相邻字符互换了位置</p>")
+            .arg(Marked(QStringLiteral("删除"), EditKind::Deleted), Marked(QStringLiteral("插入"), EditKind::Inserted),
+                 Marked(QStringLiteral("替换"), EditKind::Changed), Marked(QStringLiteral("交换"), EditKind::Swapped));
     html += QStringLiteral("</body></html>");
     return html;
 }

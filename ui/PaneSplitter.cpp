@@ -14,15 +14,12 @@ namespace {
 // The hatched line that shows where the splitter will go while it is dragged.
 class DragLine : public QWidget {
 public:
-    explicit DragLine(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit DragLine(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QBrush(palette().color(QPalette::WindowText),
-                                        Qt::Dense4Pattern));
+        painter.fillRect(rect(), QBrush(palette().color(QPalette::WindowText), Qt::Dense4Pattern));
     }
 };
 

@@ -105,7 +105,9 @@ void RemovalGroupModel::Order() {
             case Line:
                 if (!ascending) std::reverse(group.removals.begin(), group.removals.end());
                 break;
-            case Title: sortBy(group.removals, [&](std::uint32_t r) { return record_->TitleAt(removals[r].removed); }); break;
+            case Title:
+                sortBy(group.removals, [&](std::uint32_t r) { return record_->TitleAt(removals[r].removed); });
+                break;
             case Score: sortBy(group.removals, [&](std::uint32_t r) { return removals[r].score; }); break;
             case State: sortBy(group.removals, [&](std::uint32_t r) { return Restored(r); }); break;
             default: break;
@@ -256,7 +258,8 @@ QVariant RemovalGroupModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RemovalGroupModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractItemModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractItemModel::headerData(section, orientation, role);
     switch (section) {
         case Line: return QStringLiteral("行号");
         case Title: return QStringLiteral("标题");

@@ -49,8 +49,8 @@ public:
 
 private:
     struct Group {
-        std::uint32_t kept = 0;                // line of the kept title
-        std::vector<std::uint32_t> removals;   // shown under it, in the sort order
+        std::uint32_t kept = 0;               // line of the kept title
+        std::vector<std::uint32_t> removals;  // shown under it, in the sort order
         double bestScore = 0.0;
     };
     void Rebuild();

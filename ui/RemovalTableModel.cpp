@@ -57,7 +57,9 @@ void RemovalTableModel::Order() {
     };
     std::sort(rows_.begin(), rows_.end());
     switch (sortColumn_) {
-        case Line: if (sortOrder_ == Qt::DescendingOrder) std::reverse(rows_.begin(), rows_.end()); break;
+        case Line:
+            if (sortOrder_ == Qt::DescendingOrder) std::reverse(rows_.begin(), rows_.end());
+            break;
         case Title: by([&](std::uint32_t r) { return record_->TitleAt(removals[r].removed); }); break;
         case KeptTitle: by([&](std::uint32_t r) { return record_->TitleAt(removals[r].keptBy); }); break;
         case KeptLine: by([&](std::uint32_t r) { return removals[r].keptBy; }); break;
@@ -131,7 +133,8 @@ QVariant RemovalTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RemovalTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
         case Line: return QStringLiteral("行号");
         case Title: return QStringLiteral("去除的标题");

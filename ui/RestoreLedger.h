@@ -73,11 +73,11 @@ private:
     std::shared_ptr<const PassRecord> record_;
     QPlainTextEdit& editor_;
     std::function<bool()> confirmReplace_;
-    std::vector<char> restored_;       // per removal
+    std::vector<char> restored_;  // per removal
     std::size_t restoredCount_ = 0;
     std::vector<std::uint32_t> shown_;  // lines of the titles the editor holds, ascending
     std::vector<Step> history_;
-    std::size_t done_ = 0;              // steps of history_ in force
+    std::size_t done_ = 0;  // steps of history_ in force
 };
 
 }  // namespace quenfold

@@ -148,7 +148,8 @@ ReviewWindow::ReviewWindow(QWidget* mainWindow, QPlainTextEdit& rightEditor)
     exportCsv_ = Button("ExportCsvButton", QStringLiteral("导出CSV…"));
     exportTsv_ = Button("ExportTsvButton", QStringLiteral("导出TSV…"));
     exportCsv_->setToolTip(QStringLiteral("把没有恢复的去除记录存为 CSV 文件，可用电子表格打开"));
-    exportTsv_->setToolTip(QStringLiteral("把没有恢复的去除记录存为制表符分隔的文本，与 quenfold-dedup --removed 写的相同"));
+    exportTsv_->setToolTip(
+        QStringLiteral("把没有恢复的去除记录存为制表符分隔的文本，与 quenfold-dedup --removed 写的相同"));
     auto* buttonBar = new QHBoxLayout;
     buttonBar->addWidget(restore_);
     buttonBar->addWidget(unrestore_);
@@ -304,8 +305,9 @@ void ReviewWindow::ExportReview(bool csv) {
 
 bool ReviewWindow::ConfirmReplace() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
-                    QStringLiteral("右侧编辑框的内容在去重之后被改动过。继续会用保留的标题和恢复的标题替换它的全部内容，"
-                                   "改动将会丢失。是否继续?"),
+                    QStringLiteral(
+                        "右侧编辑框的内容在去重之后被改动过。继续会用保留的标题和恢复的标题替换它的全部内容，"
+                        "改动将会丢失。是否继续?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -320,7 +322,8 @@ void ReviewWindow::ShowExplanation() {
         removal = groupModel_->RemovalAt(tree_->selectionModel()->currentIndex());
     }
     if (!record_ || removal < 0) {
-        explanation_->setPlainText(record_ ? QStringLiteral("选中一个去除的标题，这里显示它为何与保留的标题相似。") : QString());
+        explanation_->setPlainText(record_ ? QStringLiteral("选中一个去除的标题，这里显示它为何与保留的标题相似。")
+                                           : QString());
         return;
     }
     explanation_->setHtml(MatchExplanation(*record_, record_->Removals()[static_cast<std::size_t>(removal)]));

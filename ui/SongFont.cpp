@@ -13,11 +13,10 @@ const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 
 QString MapSongFontFamilies() {
     // Song (Ming) faces first, then common CJK faces of Debian.
-    static const QStringList preferred = {
-        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-        QStringLiteral("AR PL SungtiL GB"), QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
-        QStringLiteral("Droid Sans Fallback")};
+    static const QStringList preferred = {QStringLiteral("AR PL UMing CN"),     QStringLiteral("AR PL UMing TW"),
+                                          QStringLiteral("AR PL SungtiL GB"),   QStringLiteral("Noto Serif CJK SC"),
+                                          QStringLiteral("Noto Sans CJK SC"),   QStringLiteral("WenQuanYi Zen Hei"),
+                                          QStringLiteral("Droid Sans Fallback")};
     const QStringList installed = QFontDatabase::families();
     QStringList substitutes;
     for (const QString& family : preferred)

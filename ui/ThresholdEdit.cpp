@@ -20,9 +20,7 @@ namespace quenfold {
 namespace {
 
 // The text's code units, as the threshold rules read them.
-std::u16string_view Units(QStringView text) {
-    return {text.utf16(), static_cast<std::size_t>(text.size())};
-}
+std::u16string_view Units(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
 
 }  // namespace
 
@@ -41,8 +39,7 @@ ThresholdEdit::ThresholdEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     lineEdit()->setAcceptDrops(false);
     lineEdit()->installEventFilter(this);
     ShowValue();
-    connect(lineEdit(), &QLineEdit::textChanged, this,
-            [this] { RunHandler([this] { FollowText(); }); });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { RunHandler([this] { FollowText(); }); });
 }
 
 Threshold ThresholdEdit::Value() const {
@@ -56,15 +53,10 @@ void ThresholdEdit::FollowText() {
     const QString text = lineEdit()->text();
     const ThresholdReading reading = ReadThreshold(Units(text), SystemDecimalSeparator().unicode());
     switch (reading.kind) {
-        case ThresholdReading::Kind::NoValue:
-            hundredths_.reset();
-            return;
-        case ThresholdReading::Kind::Value:
-            hundredths_ = reading.hundredths;
-            return;
+        case ThresholdReading::Kind::NoValue: hundredths_.reset(); return;
+        case ThresholdReading::Kind::Value: hundredths_ = reading.hundredths; return;
         case ThresholdReading::Kind::Unreadable:
-            throw std::runtime_error(
-                QStringLiteral("“%1”不是有效的数字").arg(text).toStdString());
+            throw std::runtime_error(QStringLiteral("“%1”不是有效的数字").arg(text).toStdString());
     }
 }
 
@@ -98,8 +90,7 @@ void ThresholdEdit::TypeCharacter(QChar typed) {
         candidate.replace(edit.selectionStart(), edit.selectedText().size(), typed);
     else
         candidate.insert(edit.cursorPosition(), typed);
-    if (AcceptsTypedText(Units(before), Units(candidate), typed.unicode(), hadSelection,
-                         separator.unicode()))
+    if (AcceptsTypedText(Units(before), Units(candidate), typed.unicode(), hadSelection, separator.unicode()))
         edit.insert(QString(typed));
 }
 
@@ -120,21 +111,14 @@ void ThresholdEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-        case Qt::Key_Up:
-            stepBy(1);
-            return;
-        case Qt::Key_Down:
-            stepBy(-1);
-            return;
+        case Qt::Key_Up: stepBy(1); return;
+        case Qt::Key_Down: stepBy(-1); return;
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            return;  // the increment is the only step
-        default:
-            break;
+        case Qt::Key_PageDown: return;  // the increment is the only step
+        default: break;
     }
     const QString text = event->text();
-    const bool command = (event->modifiers() &
-                          (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     if (text.size() == 1 && text.front().isPrint() && !command) {
         TypeCharacter(text.front());
         return;
@@ -146,9 +130,7 @@ void ThresholdEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
     // Leaving means moving to another control of the window; a message box or menu
     // taking the focus for a while is not leaving.
-    if (event->reason() != Qt::ActiveWindowFocusReason &&
-        event->reason() != Qt::PopupFocusReason)
-        ShowValue();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) ShowValue();
 }
 
 void ThresholdEdit::wheelEvent(QWheelEvent* event) {
@@ -168,8 +150,7 @@ void ThresholdEdit::contextMenuEvent(QContextMenuEvent* event) {
     // The editor's own paste would insert at the caret; a paste replaces the value here.
     if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
         disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this,
-                [this] { Paste(QGuiApplication::clipboard()->text()); });
+        connect(paste, &QAction::triggered, this, [this] { Paste(QGuiApplication::clipboard()->text()); });
     }
     menu->exec(event->globalPos());
     event->accept();

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/ListGenerator.h"
 #include "similarity/Lines.h"
+#include "support/ListGenerator.h"
 
 namespace {
 

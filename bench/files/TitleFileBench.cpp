@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     const QString text = quenfold::ReadTitleFileText(path);
     double s = Seconds(start);
     const long afterRead = PeakKiB();
-    std::printf("read to editor text: %lld units, %.2f s, %.0f MiB/s, peak growth %.1f MiB = %.2f x file (text itself %.1f MiB)\n",
+    std::printf("read to editor text: %lld units, %.2f s, %.0f MiB/s, peak growth %.1f MiB = %.2f x file (text itself "
+                "%.1f MiB)\n",
                 static_cast<long long>(text.size()), s, fileMiB / s, (afterRead - base) / 1024.0,
                 (afterRead - base) / 1024.0 / fileMiB, text.size() * 2.0 / (1 << 20));
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "support/ListGenerator.h"
 #include "similarity/CachedScorer.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
 #include "similarity/VectorUnits.h"
+#include "support/ListGenerator.h"
 
 #if defined(QUENFOLD_WITH_PEER)
 #include <rapidfuzz/distance/Levenshtein.hpp>
@@ -69,7 +69,10 @@ TitleList LongTitles(lists::ListLanguage language, std::size_t count) {
                 const std::size_t pos = random.Below(title.size() - 1);
                 switch (random.Below(4)) {
                     case 0: title[pos] = title[random.Below(title.size())]; break;
-                    case 1: title.insert(title.begin() + static_cast<std::ptrdiff_t>(pos), title[random.Below(title.size())]); break;
+                    case 1:
+                        title.insert(title.begin() + static_cast<std::ptrdiff_t>(pos),
+                                     title[random.Below(title.size())]);
+                        break;
                     case 2: title.erase(pos, 1); break;
                     default: std::swap(title[pos], title[pos + 1]); break;
                 }
@@ -149,17 +152,18 @@ void RunRow(const PairSet& set, double thresholdValue, const Options& options) {
                 for (const LaterComparison& c : batch) productTally.reached += c.distance <= c.kmax;
                 batch.clear();
             };
-            Walk(set, threshold, limits,
-                 [&](std::size_t i) {
-                     flush();
-                     scorer.Reset(set.titles[i]);
-                 },
-                 [&](std::size_t, std::size_t k, std::int32_t kmax) {
-                     ++productTally.pairs;
-                     batch.push_back({set.titles[k], &sketches[k], kmax, 0});
-                     if (batch.size() == 32) flush();
-                     return false;
-                 });
+            Walk(
+                set, threshold, limits,
+                [&](std::size_t i) {
+                    flush();
+                    scorer.Reset(set.titles[i]);
+                },
+                [&](std::size_t, std::size_t k, std::int32_t kmax) {
+                    ++productTally.pairs;
+                    batch.push_back({set.titles[k], &sketches[k], kmax, 0});
+                    if (batch.size() == 32) flush();
+                    return false;
+                });
             flush();
         }));
     };
@@ -240,7 +244,9 @@ int main(int argc, char** argv) {
             options.rounds = std::max(1, std::atoi(argv[a + 1]));
         } else if (arg == "--units") {
             const std::string units = argv[a + 1];
-            options.units = units == "none" ? VectorUnits::None : units == "avx2" ? VectorUnits::Avx2 : VectorUnits::Avx512;
+            options.units = units == "none"   ? VectorUnits::None
+                            : units == "avx2" ? VectorUnits::Avx2
+                                              : VectorUnits::Avx512;
         } else if (arg == "--peers") {
             const std::string peers = argv[a + 1];
             options.levenshtein = peers.find("lev") != std::string::npos;
@@ -250,7 +256,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--thresholds") {
             shortThresholds = longThresholds = chineseThresholds = ParseThresholds(argv[a + 1]);
         } else {
-            std::fprintf(stderr, "usage: quenfold_kernel_bench [--rounds R] [--set short|short-zh|long-en|long-zh] [--thresholds T,T,...]\n"
+            std::fprintf(stderr,
+                         "usage: quenfold_kernel_bench [--rounds R] [--set short|short-zh|long-en|long-zh] "
+                         "[--thresholds T,T,...]\n"
                          "                             [--peers lev,osa|lev|osa|none] [--units none|avx2|avx512]\n");
             return 2;
         }

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "support/ListGenerator.h"
 #include "PlainLoop.h"
 #include "similarity/FixedThresholdPass.h"
+#include "support/ListGenerator.h"
 
 using namespace quenfold;
 
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (settings.header) {
-        std::printf("| list | titles | threshold | product, one thread | plain loop | loop / product | kept (product, loop) |\n");
+        std::printf("| list | titles | threshold | product, one thread | plain loop | loop / product | kept (product, "
+                    "loop) |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---|\n");
         return 0;
     }
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
                 loop = bench::RunPlainLoop(titles, threshold, settings.distance, settings.loopTurns);
                 loopTime = Seconds(start);
                 if (!loop.complete) {
-                    loopTime *= static_cast<double>(wholePairs) / static_cast<double>(std::max<std::uint64_t>(1, loop.comparisons));
+                    loopTime *= static_cast<double>(wholePairs) /
+                                static_cast<double>(std::max<std::uint64_t>(1, loop.comparisons));
                 }
             }
         }
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
     std::string loopCell = Time(Median(loopTimes));
     if (!loop.complete) loopCell += " (extrapolated from " + Grouped(loop.turns) + " turns)";
     std::printf("| %s | %s | %g | %s | %s | %.1f | %s |\n", std::string(lists::ListKindName(settings.recipe)).c_str(),
-                Grouped(titles.size()).c_str(), settings.threshold, Time(Median(productTimes)).c_str(), loopCell.c_str(),
-                Median(ratios), kept.c_str());
+                Grouped(titles.size()).c_str(), settings.threshold, Time(Median(productTimes)).c_str(),
+                loopCell.c_str(), Median(ratios), kept.c_str());
     return 0;
 }

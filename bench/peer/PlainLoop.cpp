@@ -25,7 +25,8 @@ PlainLoopResult Loop(const TitleList& titles, Threshold threshold, std::size_t t
     // The cutoff for each longer length: the largest distance whose score reaches the
     // threshold, the same rule the product applies.
     std::vector<std::int32_t> cutoffs(longest + 1);
-    for (std::size_t m = 0; m <= longest; ++m) cutoffs[m] = MaxDistanceReaching(threshold, static_cast<std::int32_t>(m));
+    for (std::size_t m = 0; m <= longest; ++m)
+        cutoffs[m] = MaxDistanceReaching(threshold, static_cast<std::int32_t>(m));
 
     PlainLoopResult result;
     std::vector<char> removed(n, 0);

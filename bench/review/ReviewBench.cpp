@@ -8,9 +8,9 @@
 // Run it offscreen: QT_QPA_PLATFORM=offscreen review_bench [COUNT [ROUNDS]]
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -30,11 +30,11 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
-#include "support/ListGenerator.h"
 #include "files/EditorText.h"
 #include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
 #include "similarity/Lines.h"
+#include "support/ListGenerator.h"
 #include "ui/Main.h"
 #include "ui/PassRecord.h"
 #include "ui/RemovalGroupModel.h"
@@ -106,7 +106,8 @@ void RecordingCost(const TitleList& titles, int rounds) {
         cpu = ThreadSeconds();
         const double b = Seconds([&] {
             PassRecord record(titles);
-            DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {}, record.Observer());
+            DropNearDuplicates(
+                titles, [] { return Threshold{80.0}; }, {}, record.Observer());
             record.Finish();
             removed = record.Removals().size();
         });
@@ -123,22 +124,24 @@ void RecordingCost(const TitleList& titles, int rounds) {
     // The recording's own work, apart from the pass: the copy, the observer calls, the sort.
     PassRecord record(titles);
     std::vector<Removal> heard;
-    DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {},
-                       [&](const Removal& r, const Threshold&) { heard.push_back(r); });
+    DropNearDuplicates(
+        titles, [] { return Threshold{80.0}; }, {}, [&](const Removal& r, const Threshold&) { heard.push_back(r); });
     const double copy = Seconds([&] { PassRecord copied(titles); });
     const RemovalObserver observer = record.Observer();
     const double calls = Seconds([&] {
         for (const Removal& r : heard) observer(r, Threshold{80.0});
     });
     const double sort = Seconds([&] { record.Finish(); });
-    std::printf("   the record's own work: copying the titles %.1f ms, %zu observer calls %.1f ms, the sort %.1f ms\n\n",
-                copy * 1000, heard.size(), calls * 1000, sort * 1000);
+    std::printf(
+        "   the record's own work: copying the titles %.1f ms, %zu observer calls %.1f ms, the sort %.1f ms\n\n",
+        copy * 1000, heard.size(), calls * 1000, sort * 1000);
 }
 
 void ReviewTimes(const TitleList& titles) {
     std::printf("2. The review window (times include the repaint)\n");
     auto record = std::make_shared<PassRecord>(titles);
-    const TitleList kept = DropNearDuplicates(titles, [] { return Threshold{80.0}; }, {}, record->Observer());
+    const TitleList kept = DropNearDuplicates(
+        titles, [] { return Threshold{80.0}; }, {}, record->Observer());
     record->Finish();
     const std::size_t removed = record->Removals().size();
     std::printf("   %zu titles, %zu kept, %zu removed\n", titles.size(), kept.size(), removed);
@@ -160,8 +163,10 @@ void ReviewTimes(const TitleList& titles) {
     std::printf("   open after the pass:                 %8.1f ms\n", open);
     std::size_t units = 0;
     for (std::size_t t = 0; t < record->TitleCount(); ++t) units += record->TitleAt(t).size();
-    const double recordMiB = static_cast<double>(units * sizeof(char16_t) + (record->TitleCount() + 1) * sizeof(std::size_t) +
-                                                 removed * sizeof(RecordedRemoval)) / 1048576.0;
+    const double recordMiB =
+        static_cast<double>(units * sizeof(char16_t) + (record->TitleCount() + 1) * sizeof(std::size_t) +
+                            removed * sizeof(RecordedRemoval)) /
+        1048576.0;
     std::printf("   the pass's record:                   %8.1f MiB (the list's titles once, %zu bytes per removal)\n",
                 recordMiB, sizeof(RecordedRemoval));
     std::printf("   memory the open review adds:         %8.1f MiB (%.0f bytes per removed title)\n", after - before,
@@ -191,19 +196,28 @@ void ReviewTimes(const TitleList& titles) {
         const double ms = Ms(action);
         std::printf("   %-37s %8.1f ms (%d rows)\n", name, ms, model.rowCount());
     };
-    step("filter to scores 80-82:", [&] {
-        minScore.setValue(80.0);
-        maxScore.setValue(82.0);
-    }, review->TableModel());
+    step(
+        "filter to scores 80-82:",
+        [&] {
+            minScore.setValue(80.0);
+            maxScore.setValue(82.0);
+        },
+        review->TableModel());
     // Two characters of a title shown, so the text filter finds something.
-    const QString part = review->TableModel().data(review->TableModel().index(0, RemovalTableModel::KeptTitle),
-                                                   Qt::DisplayRole).toString().mid(2, 2);
-    step("then by text in a title too:", [&] { text.setText(part); }, review->TableModel());
-    step("clear the filters:", [&] {
-        text.clear();
-        minScore.setValue(0.0);
-        maxScore.setValue(100.0);
-    }, review->TableModel());
+    const QString part = review->TableModel()
+                             .data(review->TableModel().index(0, RemovalTableModel::KeptTitle), Qt::DisplayRole)
+                             .toString()
+                             .mid(2, 2);
+    step(
+        "then by text in a title too:", [&] { text.setText(part); }, review->TableModel());
+    step(
+        "clear the filters:",
+        [&] {
+            text.clear();
+            minScore.setValue(0.0);
+            maxScore.setValue(100.0);
+        },
+        review->TableModel());
 
     QScrollBar& bar = *table.verticalScrollBar();
     std::vector<double> pages;
@@ -212,18 +226,26 @@ void ReviewTimes(const TitleList& titles) {
     }
     std::printf("   scroll a page (median of 20):        %8.1f ms\n", Median(pages));
     std::printf("   scroll to the end:                   %8.1f ms\n", Ms([&] { table.scrollToBottom(); }));
-    std::printf("   select a row, show why it matched:   %8.1f ms\n", Ms([&] { table.selectRow(table.model()->rowCount() / 2); }));
+    std::printf("   select a row, show why it matched:   %8.1f ms\n",
+                Ms([&] { table.selectRow(table.model()->rowCount() / 2); }));
 
-    step("show the grouped view:", [&] { views.setCurrentWidget(&tree); }, review->GroupModel());
-    step("sort the groups by count:", [&] { tree.sortByColumn(RemovalGroupModel::Count, Qt::DescendingOrder); },
-         review->GroupModel());
-    step("sort the groups by kept title:", [&] { tree.sortByColumn(RemovalGroupModel::Title, Qt::AscendingOrder); },
-         review->GroupModel());
-    step("expand the first group:", [&] { tree.expand(tree.model()->index(0, 0)); }, review->GroupModel());
-    step("filter the groups to scores 80-82:", [&] {
-        minScore.setValue(80.0);
-        maxScore.setValue(82.0);
-    }, review->GroupModel());
+    step(
+        "show the grouped view:", [&] { views.setCurrentWidget(&tree); }, review->GroupModel());
+    step(
+        "sort the groups by count:", [&] { tree.sortByColumn(RemovalGroupModel::Count, Qt::DescendingOrder); },
+        review->GroupModel());
+    step(
+        "sort the groups by kept title:", [&] { tree.sortByColumn(RemovalGroupModel::Title, Qt::AscendingOrder); },
+        review->GroupModel());
+    step(
+        "expand the first group:", [&] { tree.expand(tree.model()->index(0, 0)); }, review->GroupModel());
+    step(
+        "filter the groups to scores 80-82:",
+        [&] {
+            minScore.setValue(80.0);
+            maxScore.setValue(82.0);
+        },
+        review->GroupModel());
     views.setCurrentWidget(&table);
     Settle();
 

@@ -38,10 +38,10 @@ quenfold::Title SampleTitle(int index) {
 
 // What one kept title costs the window.
 enum class Share {
-    AppendOnly,        // the append alone, into an editor with nothing connected
-    AppendAndLabel,    // the append into mmo3, which refreshes its label
-    Sink,              // the pass's sink: appends, label refreshes and rounds of events
-    EventsOnly,        // one round of event processing alone, nothing appended
+    AppendOnly,      // the append alone, into an editor with nothing connected
+    AppendAndLabel,  // the append into mmo3, which refreshes its label
+    Sink,            // the pass's sink: appends, label refreshes and rounds of events
+    EventsOnly,      // one round of event processing alone, nothing appended
 };
 
 const char* Name(Share share) {
@@ -61,9 +61,7 @@ void Measure(int keptTitles, Share share) {
     QPlainTextEdit unconnected(&window);  // shown inside the window, no label wired
     unconnected.setGeometry(0, 0, 450, 500);
     unconnected.show();
-    auto& right = share == Share::AppendOnly
-                      ? unconnected
-                      : *window.findChild<QPlainTextEdit*>(QStringLiteral("mmo3"));
+    auto& right = share == Share::AppendOnly ? unconnected : *window.findChild<QPlainTextEdit*>(QStringLiteral("mmo3"));
     auto& label = *window.findChild<QLabel*>(QStringLiteral("LblAddDictCount"));
     std::vector<quenfold::Title> titles;
     titles.reserve(static_cast<std::size_t>(keptTitles));
@@ -83,8 +81,7 @@ void Measure(int keptTitles, Share share) {
             else if (share == Share::EventsOnly)
                 QCoreApplication::processEvents();
             else
-                quenfold::AppendEditorLine(
-                    right, quenfold::TitleToQString(titles[static_cast<std::size_t>(i)]));
+                quenfold::AppendEditorLine(right, quenfold::TitleToQString(titles[static_cast<std::size_t>(i)]));
             if ((i + 1) % chunk == 0) {
                 std::printf("  titles %6d-%6d: %6.2f us per kept title\n", i + 1 - chunk, i + 1,
                             double(part.nsecsElapsed()) / 1000.0 / chunk);
@@ -93,8 +90,8 @@ void Measure(int keptTitles, Share share) {
         }
     }
     std::printf("  all: %.2f us per kept title (%.2f s); label %s\n",
-                double(total.nsecsElapsed()) / 1000.0 / keptTitles,
-                double(total.nsecsElapsed()) / 1e9, qPrintable(label.text()));
+                double(total.nsecsElapsed()) / 1000.0 / keptTitles, double(total.nsecsElapsed()) / 1e9,
+                qPrintable(label.text()));
 }
 
 }  // namespace
@@ -106,8 +103,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {20000, 100000};
     for (int size : sizes)
-        for (Share share :
-             {Share::EventsOnly, Share::AppendOnly, Share::AppendAndLabel, Share::Sink})
+        for (Share share : {Share::EventsOnly, Share::AppendOnly, Share::AppendAndLabel, Share::Sink})
             Measure(size, share);
     return 0;
 }

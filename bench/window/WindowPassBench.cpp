@@ -38,11 +38,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "support/ListGenerator.h"
 #include "files/EditorText.h"
 #include "files/TitleFileReader.h"
 #include "files/TitleQString.h"
 #include "similarity/Lines.h"
+#include "support/ListGenerator.h"
 #include "ui/Main.h"
 #include "ui/StartUp.h"
 #include "ui/ThresholdEdit.h"
@@ -153,8 +153,8 @@ int WindowRun(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(resultPath));
         return 1;
     }
-    std::printf("%.6f %.3f %d %.0f %.6f\n", watch.Seconds(), watch.LongestGapMs(),
-                right.document()->blockCount() - 1, editorBytes, watch.CpuSecondsUsed());
+    std::printf("%.6f %.3f %d %.0f %.6f\n", watch.Seconds(), watch.LongestGapMs(), right.document()->blockCount() - 1,
+                editorBytes, watch.CpuSecondsUsed());
     return 0;
 }
 
@@ -216,8 +216,9 @@ int Compare(int argc, char* argv[], const Settings& settings) {
         recipe.seed = settings.seed;
         QFile file(list);
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(quenfold::TitleToQString(quenfold::JoinLines(quenfold::lists::GenerateTitleList(recipe)))
-                           .toUtf8()) < 0) {
+            file.write(
+                quenfold::TitleToQString(quenfold::JoinLines(quenfold::lists::GenerateTitleList(recipe))).toUtf8()) <
+                0) {
             std::fprintf(stderr, "cannot write the list\n");
             return 1;
         }
@@ -226,8 +227,8 @@ int Compare(int argc, char* argv[], const Settings& settings) {
     const QString windowOut = work.filePath(QStringLiteral("window.txt"));
     const QString threshold = QString::fromStdString(settings.threshold);
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    std::printf("%zu generated Chinese titles (%.1f MB UTF-8), threshold %s, platform %s, %d rounds\n",
-                settings.count, double(QFileInfo(list).size()) / 1e6, settings.threshold.c_str(),
+    std::printf("%zu generated Chinese titles (%.1f MB UTF-8), threshold %s, platform %s, %d rounds\n", settings.count,
+                double(QFileInfo(list).size()) / 1e6, settings.threshold.c_str(),
                 platform != nullptr ? platform : "(default)", settings.rounds);
 
     std::vector<double> window, windowProcessor, dedup, dedupProcessor, ratios, processorRatios, gaps, editorMiB;

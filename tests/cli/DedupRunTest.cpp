@@ -70,7 +70,8 @@ TEST_F(DedupRun, EncodingsAndStrictDecoding) {
     EXPECT_FALSE(QFile::exists(Path("out.txt")));
     const Outcome strictInput = Run({"--strict"}, "ok\n\xFF\n");
     EXPECT_EQ(strictInput.exitCode, 1);
-    EXPECT_EQ(strictInput.err, "quenfold-dedup: standard input line 2: bytes that are not valid in the system's encoding\n");
+    EXPECT_EQ(strictInput.err,
+              "quenfold-dedup: standard input line 2: bytes that are not valid in the system's encoding\n");
 }
 
 TEST_F(DedupRun, ErrorsExplainThemselvesAndLeaveNothingBehind) {
@@ -92,7 +93,9 @@ TEST_F(DedupRun, ErrorsExplainThemselvesAndLeaveNothingBehind) {
         {{"-t", "80.001", "in.txt"}, 2, "quenfold-dedup: invalid threshold"},
         {{"--encoding", "no-such-code", "in.txt"}, 2, "quenfold-dedup: unknown encoding 'no-such-code'"},
         {{"--encoding", "UTF-16", "in.txt"}, 2, "quenfold-dedup: encoding 'UTF-16' is not supported for title files"},
-        {{"--encoding", "utf-32le", "in.txt"}, 2, "quenfold-dedup: encoding 'utf-32le' is not supported for title files"},
+        {{"--encoding", "utf-32le", "in.txt"},
+         2,
+         "quenfold-dedup: encoding 'utf-32le' is not supported for title files"},
         {{"--bogus"}, 2, "quenfold-dedup: unknown option '--bogus'\nTry 'quenfold-dedup --help'"},
     };
     for (const Case& c : cases) {
@@ -220,7 +223,8 @@ TEST_F(DedupRun, ReportMustHaveAFileOfItsOwn) {
     Write("out.txt", "older output\n");
     ASSERT_TRUE(QDir(folder_.Root()).mkdir("sub"));
     ASSERT_TRUE(QFile::link("in.txt", Path("link.txt")));
-    ASSERT_EQ(::link(QFile::encodeName(Path("in.txt")).constData(), QFile::encodeName(Path("hard.txt")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(Path("in.txt")).constData(), QFile::encodeName(Path("hard.txt")).constData()),
+              0);
     struct Case {
         QStringList args;
         const char* same;
@@ -239,7 +243,8 @@ TEST_F(DedupRun, ReportMustHaveAFileOfItsOwn) {
     };
     for (const Case& c : cases) {
         const auto in = c.standardInput ? std::make_unique<Stream>(c.standardInput, "r") : std::make_unique<Stream>();
-        const auto out = c.standardOutput ? std::make_unique<Stream>(c.standardOutput, "a") : std::make_unique<Stream>();
+        const auto out =
+            c.standardOutput ? std::make_unique<Stream>(c.standardOutput, "a") : std::make_unique<Stream>();
         const Outcome run = Run(c.args, *in, *out);
         const std::string report = c.args[c.args.indexOf("--removed") + 1].toStdString();
         EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();

@@ -154,7 +154,8 @@ TEST_F(DedupTool, WritesIntoStandardOutputByItsName) {
 TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
     // Distinct titles but for two repeats: a short report and an output of about 16 kB.
     QByteArray list;
-    for (int k = 0; k < 400; ++k) list += "title number " + QByteArray::number(1000 + k) + " of a list made for the test\n";
+    for (int k = 0; k < 400; ++k)
+        list += "title number " + QByteArray::number(1000 + k) + " of a list made for the test\n";
     list += "title number 1000 of a list made for the test\ntitle number 1001 of a list made for the test\n";
     Write("in.txt", list);
     struct Case {
@@ -163,13 +164,17 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
         std::function<void()> inChild;
     };
     const Case cases[] = {
-        {"file size limit", {"-o", "out.txt"}, [] {
+        {"file size limit",
+         {"-o", "out.txt"},
+         [] {
              const rlimit limit{4096, 4096};
              std::signal(SIGXFSZ, SIG_IGN);  // kept through exec: writes fail instead
              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
          }},
         {"closed standard output", {}, [] { ::close(STDOUT_FILENO); }},
-        {"broken pipe", {}, [] {
+        {"broken pipe",
+         {},
+         [] {
              int ends[2];
              if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) _exit(100);
              ::close(ends[0]);
@@ -177,7 +182,8 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
     };
     // The counts, in another format, go with the report.
     for (const bool withCounts : {false, true}) {
-        const QStringList counts = withCounts ? QStringList{"--counts", "counts.csv", "--report-format", "csv"} : QStringList{};
+        const QStringList counts =
+            withCounts ? QStringList{"--counts", "counts.csv", "--report-format", "csv"} : QStringList{};
         QStringList entries = {"in.txt", "out.txt", "why.tsv"};
         if (withCounts) entries.insert(0, "counts.csv");
         for (const Case& c : cases) {
@@ -188,7 +194,8 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
             start.inChild = c.inChild;
             const Outcome run = Run(c.args + counts + QStringList{"-t", "99", "--removed", "why.tsv", "in.txt"}, start);
             EXPECT_EQ(run.exitCode, 1) << c.fault;
-            EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write ")) << c.fault << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith("quenfold-dedup: cannot write "))
+                << c.fault << ": " << run.err.toStdString();
             EXPECT_EQ(Read("why.tsv"), "older report\n") << c.fault;
             EXPECT_EQ(Read("out.txt"), "older output\n") << c.fault;
             if (withCounts) {
@@ -207,7 +214,8 @@ TEST_F(DedupTool, ReportIsWrittenOnlyTogetherWithTheOutput) {
 
 // Standard input is a pipe here, which the tool judges on its first MiB only.
 TEST_F(DedupTool, ChineseInGb18030WithoutAnEncoding) {
-    const QString list = QStringLiteral(u"北京欢迎你\r\n北京欢迎您\r\n今天天气很好，适合出门。\r\n今天天气很好,适合出门\r\n");
+    const QString list =
+        QStringLiteral(u"北京欢迎你\r\n北京欢迎您\r\n今天天气很好，适合出门。\r\n今天天气很好,适合出门\r\n");
     QStringEncoder toGb("GB18030");
     const QByteArray gb = toGb.encode(list);
     Write("gb.txt", gb);
@@ -268,7 +276,8 @@ TEST_F(DedupTool, UnwritableTargetsFailBeforeTheInputIsRead) {
     const Outcome inPlace = Run({"-o", "shut/list.txt"}, start);
     EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.toStdString();
     EXPECT_EQ(Read("shut/list.txt"), kKept);
-    EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"list.txt"});
+    EXPECT_EQ(QDir(Path("shut")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"list.txt"});
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(InstalledFiles, InstallPutsTheToolItsCompletionAndItsManualPage) {
     EXPECT_TRUE(QFile::exists(prefix.filePath("bin/quenfold-dedup")));
     EXPECT_EQ(FileText(prefix.filePath("share/bash-completion/completions/quenfold-dedup")),
               FileText(QStringLiteral(QUENFOLD_COMPLETION_PATH)));
-    EXPECT_EQ(FileText(prefix.filePath("share/man/man1/quenfold-dedup.1")), FileText(QStringLiteral(QUENFOLD_MANUAL_PATH)));
+    EXPECT_EQ(FileText(prefix.filePath("share/man/man1/quenfold-dedup.1")),
+              FileText(QStringLiteral(QUENFOLD_MANUAL_PATH)));
 }
 #endif
 

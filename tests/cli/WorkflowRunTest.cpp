@@ -28,7 +28,8 @@ using Rows = std::vector<QStringList>;
 
 Rows TsvRows(const QString& text) {
     Rows rows;
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) rows.push_back(line.chopped(line.endsWith(u'\r') ? 1 : 0).split(u'\t'));
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+        rows.push_back(line.chopped(line.endsWith(u'\r') ? 1 : 0).split(u'\t'));
     return rows;
 }
 
@@ -87,8 +88,9 @@ Rows JsonlRows(const QByteArray& text, const QStringList& keys) {
             } else if (value.isDouble()) {
                 // Integers as integers; scores as the shortest text of their double, as tsv writes them.
                 const double number = value.toDouble();
-                row.push_back(number == static_cast<double>(value.toInteger()) ? QString::number(value.toInteger())
-                                                                              : QString::fromStdString(FormatScore(number)));
+                row.push_back(number == static_cast<double>(value.toInteger())
+                                  ? QString::number(value.toInteger())
+                                  : QString::fromStdString(FormatScore(number)));
             } else {
                 row.push_back(QString());
             }
@@ -122,14 +124,16 @@ TEST_F(DedupRun, AgainstArchiveFilesEqualsTheReference) {
         for (const ArchiveMatch& match : expected.byArchive) {
             const bool inFirst = match.archive < first.size();
             const std::size_t line = inFirst ? match.archive + 1 : match.archive - first.size() + 1;
-            expectedRows.push_back({match.input, {QString::number(match.input + 1), Text(input[match.input]),
-                                                  QString::number(line), Text(archive[match.archive]),
-                                                  QString::fromStdString(FormatScore(match.score)), inFirst ? "a1.txt" : "a2.txt"}});
+            expectedRows.push_back({match.input,
+                                    {QString::number(match.input + 1), Text(input[match.input]), QString::number(line),
+                                     Text(archive[match.archive]), QString::fromStdString(FormatScore(match.score)),
+                                     inFirst ? "a1.txt" : "a2.txt"}});
         }
         for (const Removal& removal : expected.byInput) {
-            expectedRows.push_back({removal.removed, {QString::number(removal.removed + 1), Text(input[removal.removed]),
-                                                      QString::number(removal.keptBy + 1), Text(input[removal.keptBy]),
-                                                      QString::fromStdString(FormatScore(removal.score)), ""}});
+            expectedRows.push_back({removal.removed,
+                                    {QString::number(removal.removed + 1), Text(input[removal.removed]),
+                                     QString::number(removal.keptBy + 1), Text(input[removal.keptBy]),
+                                     QString::fromStdString(FormatScore(removal.score)), ""}});
         }
         std::sort(expectedRows.begin(), expectedRows.end());
         Rows expectedReport = {{"line", "title", "removed_by_line", "removed_by_title", "score", "removed_by_file"}};
@@ -162,7 +166,8 @@ void WriteQuotingFixture(FixtureFolder& folder, const QString& encoding) {
 
 TEST_F(DedupRun, ReportFormatsCarryTheSameRecords) {
     WriteQuotingFixture(folder_, "GB18030");
-    const QStringList removedKeys = {"line", "title", "removed_by_line", "removed_by_title", "score", "removed_by_file"};
+    const QStringList removedKeys = {"line",  "title",          "removed_by_line", "removed_by_title",
+                                     "score", "removed_by_file"};
     const QStringList countsKeys = {"count", "line", "title", "removed_lines", "file"};
     Rows removed[3];
     Rows counts[3];
@@ -187,8 +192,11 @@ TEST_F(DedupRun, ReportFormatsCarryTheSameRecords) {
             counts[f].erase(counts[f].begin());
         } else if (format == "csv") {
             // csv is UTF-8 whatever the encoding, with a byte-order mark and a header row.
-            ASSERT_TRUE(report.startsWith("\xEF\xBB\xBF" "line,title,")) << report.toStdString();
-            ASSERT_TRUE(countsText.startsWith("\xEF\xBB\xBF" "count,line,"));
+            ASSERT_TRUE(report.startsWith("\xEF\xBB\xBF"
+                                          "line,title,"))
+                << report.toStdString();
+            ASSERT_TRUE(countsText.startsWith("\xEF\xBB\xBF"
+                                              "count,line,"));
             removed[f] = CsvRows(QString::fromUtf8(report.mid(3)));
             counts[f] = CsvRows(QString::fromUtf8(countsText.mid(3)));
             removed[f].erase(removed[f].begin());
@@ -225,11 +233,10 @@ TEST_F(DedupRun, CountsListTheMostFirstThenInListOrder) {
     const Outcome run = Run({"--eol", "lf", "--against", "archive.txt", "--counts", "counts.tsv", "new.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "gamma report\ndelta\n");
-    EXPECT_EQ(Read("counts.tsv"),
-              "count\tline\ttitle\tremoved_lines\tfile\n"
-              "3\t2\tgamma report\t3 6 9\t\n"
-              "2\t1\talpha news one\t1 5\tarchive.txt\n"
-              "2\t2\tbeta story two\t4 8\tarchive.txt\n");
+    EXPECT_EQ(Read("counts.tsv"), "count\tline\ttitle\tremoved_lines\tfile\n"
+                                  "3\t2\tgamma report\t3 6 9\t\n"
+                                  "2\t1\talpha news one\t1 5\tarchive.txt\n"
+                                  "2\t2\tbeta story two\t4 8\tarchive.txt\n");
     // Without archive files there is no file column; a list where nothing is removed has only the header.
     const Outcome plain = Run({"--counts", "plain.tsv"}, "one\ntwo\n");
     EXPECT_EQ(plain.exitCode, 0);
@@ -238,9 +245,10 @@ TEST_F(DedupRun, CountsListTheMostFirstThenInListOrder) {
 
 // Titles made of pieces that folding brings together: widths, scripts, case, spaces, punctuation.
 TitleList VariantTitles(std::size_t count, unsigned seed) {
-    const std::u16string pieces[] = {u"頭條", u"头条", u"新聞", u"新闻", u"台灣", u"台湾", u"News", u"ＮＥＷＳ",
-                                     u"news", u"，",   u"！",   u" ",    u"\u3000", u"Straße", u"STRASSE", u"2024",
-                                     u"２０２４", u"天气", u"天氣", u"-",   u"ｶﾅ",   u"カナ"};
+    const std::u16string pieces[] = {u"頭條",   u"头条",     u"新聞",    u"新闻", u"台灣",     u"台湾",
+                                     u"News",   u"ＮＥＷＳ", u"news",    u"，",   u"！",       u" ",
+                                     u"\u3000", u"Straße",   u"STRASSE", u"2024", u"２０２４", u"天气",
+                                     u"天氣",   u"-",        u"ｶﾅ",      u"カナ"};
     std::mt19937 rng(seed);
     TitleList titles;
     while (titles.size() < count) {
@@ -317,28 +325,48 @@ TEST_F(DedupRun, NewOptionsRefuseBadValuesAndUnsafeFilesAndLeaveNothingBehind) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--report-format", "xml", "--removed", "r.txt", "in.txt"}, 2, "invalid report format 'xml': use tsv, csv or jsonl"},
-        {{"--report-format", "csv", "in.txt"}, 2, "--report-format applies to --removed and --counts; give one of them"},
-        {{"--fold", "width,colour", "in.txt"}, 2, "invalid fold list 'width,colour': give one or more of width, space, punct, case, t2s, separated by commas"},
+        {{"--report-format", "xml", "--removed", "r.txt", "in.txt"},
+         2,
+         "invalid report format 'xml': use tsv, csv or jsonl"},
+        {{"--report-format", "csv", "in.txt"},
+         2,
+         "--report-format applies to --removed and --counts; give one of them"},
+        {{"--fold", "width,colour", "in.txt"},
+         2,
+         "invalid fold list 'width,colour': give one or more of width, space, punct, case, t2s, separated by commas"},
         {{"--fold", "", "in.txt"}, 2, "invalid fold list ''"},
         {{"--against", "", "in.txt"}, 2, "the archive file name is empty"},
         {{"--against", "-", "in.txt"}, 2, "--against needs a file: standard input can only be the input"},
         {{"--counts", "", "in.txt"}, 2, "the counts file name is empty"},
-        {{"--counts", "in.txt", "in.txt"}, 2, "the counts file 'in.txt' is the input file; give --counts a file of its own"},
-        {{"-o", "out.txt", "--counts", "./out.txt", "in.txt"}, 2, "the counts file './out.txt' is the output file; give --counts a file of its own"},
-        {{"--removed", "r.txt", "--counts", "r.txt", "in.txt"}, 2, "the counts file 'r.txt' is the report file (--removed); give --counts a file of its own"},
-        {{"--against", "archive.txt", "--removed", "archive.txt", "in.txt"}, 2, "the report file 'archive.txt' is an archive file (--against 'archive.txt'); give --removed a file of its own"},
-        {{"--against", "archive.txt", "-o", "archive.txt", "in.txt"}, 2, "the output file 'archive.txt' is an archive file (--against 'archive.txt'); give -o a file of its own"},
+        {{"--counts", "in.txt", "in.txt"},
+         2,
+         "the counts file 'in.txt' is the input file; give --counts a file of its own"},
+        {{"-o", "out.txt", "--counts", "./out.txt", "in.txt"},
+         2,
+         "the counts file './out.txt' is the output file; give --counts a file of its own"},
+        {{"--removed", "r.txt", "--counts", "r.txt", "in.txt"},
+         2,
+         "the counts file 'r.txt' is the report file (--removed); give --counts a file of its own"},
+        {{"--against", "archive.txt", "--removed", "archive.txt", "in.txt"},
+         2,
+         "the report file 'archive.txt' is an archive file (--against 'archive.txt'); give --removed a file of its "
+         "own"},
+        {{"--against", "archive.txt", "-o", "archive.txt", "in.txt"},
+         2,
+         "the output file 'archive.txt' is an archive file (--against 'archive.txt'); give -o a file of its own"},
         {{"--against", "missing.txt", "in.txt"}, 1, "cannot read 'missing.txt': No such file or directory"},
         {{"--against", "folder", "in.txt"}, 1, "cannot read 'folder': Is a directory"},
         {{"--counts", "folder", "in.txt"}, 1, "cannot write 'folder': Is a directory"},
         {{"--counts", "missing/c.tsv", "in.txt"}, 1, "cannot write 'missing/c.tsv': No such file or directory"},
-        {{"--strict", "--against", "archive.txt", "in.txt"}, 1, "'archive.txt' line 2: bytes that are not valid in the system's encoding"},
+        {{"--strict", "--against", "archive.txt", "in.txt"},
+         1,
+         "'archive.txt' line 2: bytes that are not valid in the system's encoding"},
     };
     for (const Case& c : cases) {
         const Outcome run = Run(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.startsWith(QByteArray::fromStdString("quenfold-dedup: " + c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QByteArray::fromStdString("quenfold-dedup: " + c.message)))
+            << run.err.toStdString();
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Entries(), (QStringList{"archive.txt", "folder", "in.txt"})) << c.args.join(' ').toStdString();
     }

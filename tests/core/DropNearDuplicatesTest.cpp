@@ -47,18 +47,21 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"Distance50Of100IsRemovedAt50", DistanceOf(50), 50.0, {Repeat(u'x', 100)}},
         PassCase{"Distance30Of100IsRemovedAt70", DistanceOf(30), 70.0, {Repeat(u'x', 100)}},
         PassCase{"Distance1Of100IsRemovedAt99", DistanceOf(1), 99.0, {Repeat(u'x', 100)}},
-        PassCase{"Distance1Of99IsKeptAt99", {Repeat(u'x', 99), Repeat(u'x', 98) + u"y"}, 99.0,
+        PassCase{"Distance1Of99IsKeptAt99",
+                 {Repeat(u'x', 99), Repeat(u'x', 98) + u"y"},
+                 99.0,
                  {Repeat(u'x', 99), Repeat(u'x', 98) + u"y"}},
         PassCase{"EmptyTitlesRemoveLaterEmptyOnes", {u"a", u"", u"b", u"", u""}, 1.0, {u"a", u"", u"b"}},
         PassCase{"EmptyAgainstNonEmptyScoresZero", {u"", u"a"}, 1.0, {u"", u"a"}},
-        PassCase{"CaseOnlyDifferencesAreDuplicates", {u"Breaking NEWS", u"breaking news", u"BREAKING news"}, 99.0,
+        PassCase{"CaseOnlyDifferencesAreDuplicates",
+                 {u"Breaking NEWS", u"breaking news", u"BREAKING news"},
+                 99.0,
                  {u"Breaking NEWS"}},
         PassCase{"IdenticalTitlesAreRemovedAt99", {u"标题", u"标题", u"标题"}, 99.0, {u"标题"}},
         // A~B and B~C reach 80, A~C does not: B falls in A's turn and never removes C.
         PassCase{"NonTransitiveChainKeepsAAndC", {u"aaaaa", u"aaaab", u"aaabb"}, 80.0, {u"aaaaa", u"aaabb"}},
         PassCase{"NoValueKeepsOnlyTheFirst", {u"one", u"two", u"", u"three"}, std::nullopt, {u"one"}},
-        PassCase{"EmptyListGivesEmptyList", {}, 80.0, {}},
-        PassCase{"SingleEmptyTitleIsKept", {u""}, 80.0, {u""}}),
+        PassCase{"EmptyListGivesEmptyList", {}, 80.0, {}}, PassCase{"SingleEmptyTitleIsKept", {u""}, 80.0, {u""}}),
     [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
 
 TEST(DropNearDuplicates, SinkSeesEachKeptTitleRightAfterItsLastComparison) {
@@ -73,8 +76,8 @@ TEST(DropNearDuplicates, SinkSeesEachKeptTitleRightAfterItsLastComparison) {
         [&](const Title& title) { events.push_back("keep " + std::string(title.begin(), title.end())); });
     EXPECT_EQ(kept, (TitleList{u"aaaaa", u"zzzzz", u"qqqqq"}));
     // aaaaa compares against 4 titles and removes aaaab; zzzzz against 2 and removes zzzzy.
-    const std::vector<std::string> expected = {"ask",         "ask", "ask", "ask", "keep aaaaa", "ask",
-                                               "ask",         "keep zzzzz", "keep qqqqq"};
+    const std::vector<std::string> expected = {"ask", "ask", "ask",        "ask",       "keep aaaaa",
+                                               "ask", "ask", "keep zzzzz", "keep qqqqq"};
     EXPECT_EQ(events, expected);
 }
 
@@ -124,10 +127,11 @@ TEST(DropNearDuplicates, ObserverHearsEachRemovalWithItsKeptTitleScoreAndThresho
 TEST(DropNearDuplicates, FailureOfTheSinkGoesThroughAndStopsThePass) {
     int sunk = 0;
     const auto run = [&] {
-        DropNearDuplicates({u"a", u"b", u"c"}, [] { return Threshold{80.0}; },
-                           [&](const Title&) {
-                               if (++sunk == 2) throw std::runtime_error("sink failed");
-                           });
+        DropNearDuplicates(
+            {u"a", u"b", u"c"}, [] { return Threshold{80.0}; },
+            [&](const Title&) {
+                if (++sunk == 2) throw std::runtime_error("sink failed");
+            });
     };
     EXPECT_THROW(run(), std::runtime_error);
     EXPECT_EQ(sunk, 2);

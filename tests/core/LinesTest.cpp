@@ -51,9 +51,8 @@ TEST(JoinLines, SplitRestoresTheList) {
 
 TEST(EditorLineCount, EmptyLastLineIsNotCounted) {
     const std::pair<std::u16string, std::size_t> cases[] = {
-        {u"", 0},          {u"a", 1},           {u"a\r\n", 1},  {u"a\r\nb", 2},
-        {u"\r\n", 1},      {u"a\r\n\r\n", 2},   {u"a\nb", 1},   {u"a\r\nb\r\nc\r\n", 3},
-        {u"\r\n\r\n\r\n", 3},
+        {u"", 0},          {u"a", 1},    {u"a\r\n", 1},           {u"a\r\nb", 2},       {u"\r\n", 1},
+        {u"a\r\n\r\n", 2}, {u"a\nb", 1}, {u"a\r\nb\r\nc\r\n", 3}, {u"\r\n\r\n\r\n", 3},
     };
     for (const auto& [text, count] : cases) {
         EXPECT_EQ(EditorLineCount(text), count) << "text of " << text.size() << " units";

@@ -20,7 +20,7 @@ struct PairCase {
 
 // The nearest doubles to the exact values, written out so that no arithmetic of the test
 // itself decides the last bit.
-constexpr double kTwoThirds = 0.66666666666666663;  // nearest to 2/3
+constexpr double kTwoThirds = 0.66666666666666663;      // nearest to 2/3
 constexpr double kNineElevenths = 0.81818181818181823;  // nearest to 9/11
 
 TEST(SimilarityRatio, PairsTable) {
@@ -64,17 +64,12 @@ TEST(SimilarityRatio, PairsTable) {
 
 TEST(SimilarityRatio, SwapsAndEditsAtTheEdges) {
     const std::tuple<std::u16string, std::u16string, std::int32_t> cases[] = {
-        {u"abc", u"", 3},
-        {u"a", u"b", 1},
-        {u"abcdef", u"abcdef", 0},
-        {u"ab", u"ab", 0},
-        {u"abcabc", u"abc", 3},          // one inserted run: no row needed
-        {u"xabcy", u"xacby", 1},         // swap inside a common prefix and suffix
-        {u"abab", u"baba", 1},           // a chain of overlapping swaps
-        {u"abcd", u"acbd", 1},
-        {u"ab", u"bca", 3},              // no edit inside a swapped pair
-        {u"kitten", u"sitting", 3},
-        {u"aab", u"aba", 1},             // a swap right after the dropped prefix
+        {u"abc", u"", 3},           {u"a", u"b", 1},        {u"abcdef", u"abcdef", 0},
+        {u"ab", u"ab", 0},          {u"abcabc", u"abc", 3},  // one inserted run: no row needed
+        {u"xabcy", u"xacby", 1},                             // swap inside a common prefix and suffix
+        {u"abab", u"baba", 1},                               // a chain of overlapping swaps
+        {u"abcd", u"acbd", 1},      {u"ab", u"bca", 3},      // no edit inside a swapped pair
+        {u"kitten", u"sitting", 3}, {u"aab", u"aba", 1},     // a swap right after the dropped prefix
     };
     for (const auto& [a, b, d] : cases) {
         EXPECT_EQ(EditDistance(a, b), d) << "lengths " << a.size() << ", " << b.size();

@@ -25,9 +25,9 @@ namespace {
     for (std::size_t s = 0; s < alignment.spans.size(); ++s) {
         const AlignmentSpan& span = alignment.spans[s];
         const auto fail = [&] {
-            return ::testing::AssertionFailure() << "span " << s << " (kind " << static_cast<int>(span.kind)
-                                                 << ", kept " << span.keptBegin << "+" << span.keptLength
-                                                 << ", later " << span.laterBegin << "+" << span.laterLength << ")";
+            return ::testing::AssertionFailure()
+                   << "span " << s << " (kind " << static_cast<int>(span.kind) << ", kept " << span.keptBegin << "+"
+                   << span.keptLength << ", later " << span.laterBegin << "+" << span.laterLength << ")";
         };
         if (span.keptBegin != i || span.laterBegin != j) return fail() << " leaves a gap";
         if (span.keptLength + span.laterLength == 0) return fail() << " is empty";
@@ -66,8 +66,8 @@ namespace {
     }
     if (i != a.size() || j != b.size()) return ::testing::AssertionFailure() << "the spans do not cover the titles";
     if (alignment.distance != AlignmentCost(alignment.spans)) {
-        return ::testing::AssertionFailure() << "distance " << alignment.distance << " but the spans cost "
-                                             << AlignmentCost(alignment.spans);
+        return ::testing::AssertionFailure()
+               << "distance " << alignment.distance << " but the spans cost " << AlignmentCost(alignment.spans);
     }
     return ::testing::AssertionSuccess();
 }

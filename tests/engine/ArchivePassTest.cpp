@@ -53,7 +53,8 @@ std::pair<TitleList, TitleList> ArchiveAndInput(std::mt19937_64& rng, Alphabet a
 
 TEST(ArchivePass, EqualsTheReferenceOnRandomLists) {
     std::mt19937_64 rng(2024);
-    const Alphabet alphabets[] = {Alphabet::Two, Alphabet::Four, Alphabet::AsciiWithCase, Alphabet::Cjk, Alphabet::Surrogates};
+    const Alphabet alphabets[] = {Alphabet::Two, Alphabet::Four, Alphabet::AsciiWithCase, Alphabet::Cjk,
+                                  Alphabet::Surrogates};
     const std::size_t rounds = Scaled(40, 10);
     for (std::size_t round = 0; round < rounds; ++round) {
         const Alphabet alphabet = alphabets[round % std::size(alphabets)];
@@ -75,7 +76,8 @@ TEST(ArchivePass, EqualsTheReferenceWithTheArchiveSharedAmongThreads) {
     for (const Alphabet alphabet : {Alphabet::Four, Alphabet::Cjk}) {
         const auto [archive, input] = ArchiveAndInput(rng, alphabet, 1300, 150, 10);
         for (const Threshold threshold : {Threshold{57.0}, Threshold{80.0}}) {
-            ExpectSameResult(RunPass(archive, input, threshold, 3), ReferencePassAgainstArchive(archive, input, threshold),
+            ExpectSameResult(RunPass(archive, input, threshold, 3),
+                             ReferencePassAgainstArchive(archive, input, threshold),
                              "threshold " + std::to_string(*threshold));
         }
     }

@@ -3,9 +3,9 @@
 #include <random>
 
 #include "similarity/CachedScorer.h"
-#include "similarity/PatternTable.h"
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
+#include "similarity/PatternTable.h"
 #include "similarity/SimilarityRatio.h"
 #include "similarity/TitleSketch.h"
 #include "similarity/VectorUnits.h"
@@ -44,11 +44,21 @@ public:
         const std::int32_t expected = EditDistance(FoldAsciiCase(a_), foldedB);
         const TitleSketch sketch = SketchOf(foldedB);
         const auto maxLen = static_cast<std::int32_t>(std::max(a_.size(), b.size()));
-        const std::int32_t limits[] = {-1, 0, 1, expected - 2, expected - 1, expected, expected + 1,
-                                       expected / 2, (expected + maxLen) / 2, maxLen, maxLen + 7};
+        const std::int32_t limits[] = {-1,
+                                       0,
+                                       1,
+                                       expected - 2,
+                                       expected - 1,
+                                       expected,
+                                       expected + 1,
+                                       expected / 2,
+                                       (expected + maxLen) / 2,
+                                       maxLen,
+                                       maxLen + 7};
         for (const CachedScorer* scorer : {&dense_, &byBlock_}) {
             const char* layout = scorer == &dense_ ? "dense" : "by block";
-            ASSERT_EQ(scorer->Distance(foldedB, workspace_), expected) << layout << " a=" << a_.size() << " b=" << b.size();
+            ASSERT_EQ(scorer->Distance(foldedB, workspace_), expected)
+                << layout << " a=" << a_.size() << " b=" << b.size();
             for (const std::int32_t kmax : limits) {
                 if (kmax < 0) continue;
                 const std::int32_t d = scorer->BoundedDistance(foldedB, sketch, kmax, workspace_);
@@ -99,11 +109,11 @@ struct RandomCase {
 
 TEST(CachedScorer, RandomPairsAcrossWordBoundaries) {
     const RandomCase cases[] = {
-        {Alphabet::Two, 70, 200000},      {Alphabet::Three, 70, 200000},
-        {Alphabet::Four, 140, 60000},     {Alphabet::AsciiWithCase, 70, 150000},
-        {Alphabet::Cjk, 70, 150000},      {Alphabet::Surrogates, 70, 100000},
-        {Alphabet::Two, 300, 4000},       {Alphabet::Three, 300, 4000},
-        {Alphabet::Cjk, 300, 4000},       {Alphabet::AsciiWithCase, 300, 4000},
+        {Alphabet::Two, 70, 200000},  {Alphabet::Three, 70, 200000},
+        {Alphabet::Four, 140, 60000}, {Alphabet::AsciiWithCase, 70, 150000},
+        {Alphabet::Cjk, 70, 150000},  {Alphabet::Surrogates, 70, 100000},
+        {Alphabet::Two, 300, 4000},   {Alphabet::Three, 300, 4000},
+        {Alphabet::Cjk, 300, 4000},   {Alphabet::AsciiWithCase, 300, 4000},
     };
     std::mt19937_64 rng(20261212);
     CachedScorer scorer;
@@ -152,10 +162,14 @@ TEST(CachedScorer, AgreesAtEveryLimitAcrossBlockBoundariesOnBothLayouts) {
     // Lengths around the 64-unit blocks of the banded kernel, long titles whose band covers a
     // few blocks of many, and pairs far apart whose band empties early.
     const LengthCase cases[] = {
-        {Alphabet::Two, 60, 70, 8, 600},          {Alphabet::Four, 120, 135, 10, 600},
-        {Alphabet::Three, 185, 200, 20, 400},     {Alphabet::AsciiWithCase, 250, 260, 30, 300},
-        {Alphabet::Cjk, 60, 200, 40, 500},        {Alphabet::Surrogates, 100, 300, 40, 300},
-        {Alphabet::Four, 500, 1500, 60, 40},      {Alphabet::Cjk, 500, 1500, 300, 40},
+        {Alphabet::Two, 60, 70, 8, 600},
+        {Alphabet::Four, 120, 135, 10, 600},
+        {Alphabet::Three, 185, 200, 20, 400},
+        {Alphabet::AsciiWithCase, 250, 260, 30, 300},
+        {Alphabet::Cjk, 60, 200, 40, 500},
+        {Alphabet::Surrogates, 100, 300, 40, 300},
+        {Alphabet::Four, 500, 1500, 60, 40},
+        {Alphabet::Cjk, 500, 1500, 300, 40},
         {Alphabet::AsciiWithCase, 700, 1000, 0, 20},
     };
     std::mt19937_64 rng(20240607);
@@ -219,7 +233,7 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
         std::vector<Title> laters;
         for (std::size_t count = rng() % 45; laters.size() < count;) {
             laters.push_back(FoldAsciiCase(rng() % 2 == 0 ? Mutate(rng, a, alphabet, static_cast<int>(rng() % 20))
-                                                           : RandomTitle(rng, alphabet, rng() % 320)));
+                                                          : RandomTitle(rng, alphabet, rng() % 320)));
         }
         std::vector<TitleSketch> sketches;
         std::vector<std::int32_t> limits;

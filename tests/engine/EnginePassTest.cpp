@@ -3,8 +3,8 @@
 #include <chrono>
 #include <random>
 #include <string>
-#include <tuple>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "similarity/DropNearDuplicates.h"
@@ -26,9 +26,8 @@ struct ListKind {
 };
 
 const ListKind kLists[] = {
-    {Alphabet::Two, 12},  {Alphabet::Three, 20},          {Alphabet::Four, 90},
-    {Alphabet::Cjk, 40},  {Alphabet::AsciiWithCase, 30}, {Alphabet::Surrogates, 16},
-    {Alphabet::Cjk, 150},
+    {Alphabet::Two, 12},           {Alphabet::Three, 20},      {Alphabet::Four, 90}, {Alphabet::Cjk, 40},
+    {Alphabet::AsciiWithCase, 30}, {Alphabet::Surrogates, 16}, {Alphabet::Cjk, 150},
 };
 
 // One removal as the observer heard of it: removed title, kept title, score, threshold.
@@ -57,7 +56,9 @@ Trace Traced(const Pass& pass, const TitleList& titles, const std::function<Thre
 }
 
 const auto kReference = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k,
-                           const RemovalObserver& o = {}) { return ReferenceDropNearDuplicates(std::move(t), s, k, o); };
+                           const RemovalObserver& o = {}) {
+    return ReferenceDropNearDuplicates(std::move(t), s, k, o);
+};
 const auto kEngine = [](TitleList t, const ThresholdSource& s, const KeptTitleSink& k, const RemovalObserver& o = {}) {
     return DropNearDuplicates(std::move(t), s, k, o);
 };
@@ -142,7 +143,8 @@ TEST(EnginePass, FiltersOnLongListsOfEveryAlphabet) {
             PassOptions options;
             options.search = CandidateSearch::ScanOnly;
             TitleList expected;
-            for (const std::size_t k : RunFixedThresholdPass(titles, threshold, options).kept) expected.push_back(titles[k]);
+            for (const std::size_t k : RunFixedThresholdPass(titles, threshold, options).kept)
+                expected.push_back(titles[k]);
             ASSERT_EQ(DropNearDuplicates(titles, threshold), expected) << "threshold " << *threshold;
         }
     }
@@ -175,7 +177,9 @@ TEST(EnginePass, FiltersBuiltBesideTheTurnsOfAVeryLongList) {
         const auto slowSink = [&](const Title&) {
             if (++sunk < 200) std::this_thread::sleep_for(std::chrono::microseconds(200));
         };
-        ASSERT_EQ(DropNearDuplicates(titles, [&] { return threshold; }, slowSink), expected);
+        ASSERT_EQ(DropNearDuplicates(
+                      titles, [&] { return threshold; }, slowSink),
+                  expected);
     }
 }
 
@@ -230,7 +234,8 @@ TEST(EnginePass, LongListWithTheThresholdChangingInsideATurn) {
         std::size_t copies;
     };
     std::mt19937_64 rng(31);
-    for (const Scenario s : {Scenario{12, 1, 0, 2}, Scenario{25, 2, 0, 3}, Scenario{33, 1, 1, 1}, Scenario{38, 1, 2, 1}}) {
+    for (const Scenario s :
+         {Scenario{12, 1, 0, 2}, Scenario{25, 2, 0, 3}, Scenario{33, 1, 1, 1}, Scenario{38, 1, 2, 1}}) {
         const TitleList titles = ListWithKnownTurn(rng, 40, s.turn, s.copies);
         const auto run = [&](auto pass, std::vector<long>& readsPerTurn) {
             std::size_t sunk = 0;

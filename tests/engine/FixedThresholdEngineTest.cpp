@@ -21,7 +21,8 @@ namespace {
 
 // The removals the definition implies: each removed title was removed in the turn of the
 // first kept title before it whose score against it reaches the threshold.
-std::vector<Removal> ExpectedRemovals(const TitleList& titles, const std::vector<std::size_t>& kept, Threshold threshold) {
+std::vector<Removal> ExpectedRemovals(const TitleList& titles, const std::vector<std::size_t>& kept,
+                                      Threshold threshold) {
     std::vector<Removal> removals;
     std::size_t next = 0;
     for (std::size_t k = 0; k < titles.size(); ++k) {
@@ -78,7 +79,7 @@ TEST(FixedThresholdEngine, SameKeptTitlesAndRemovalsAsTheDefinitionForEverySearc
         Alphabet alphabet;
         std::size_t maxLength;
     };
-    const Kind kinds[] = {{Alphabet::Two, 10},         {Alphabet::Four, 30}, {Alphabet::Cjk, 40},
+    const Kind kinds[] = {{Alphabet::Two, 10},           {Alphabet::Four, 30},       {Alphabet::Cjk, 40},
                           {Alphabet::AsciiWithCase, 80}, {Alphabet::Surrogates, 12}, {Alphabet::Cjk, 140}};
     std::mt19937_64 rng(3);
     const std::size_t rounds = Scaled(3, 1);
@@ -101,12 +102,15 @@ TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
     const std::size_t count = Scaled(4500, 4200);
     for (const Alphabet alphabet : {Alphabet::Cjk, Alphabet::AsciiWithCase}) {
         const TitleList titles = GeneratedList(rng, alphabet, count, 60);
-        for (const Threshold threshold : {Threshold{1.0}, Threshold{57.0}, Threshold{80.0}, Threshold{99.0}, Threshold{}}) {
+        for (const Threshold threshold :
+             {Threshold{1.0}, Threshold{57.0}, Threshold{80.0}, Threshold{99.0}, Threshold{}}) {
             const TitleList expected = DropNearDuplicates(titles, [&] { return threshold; }, {});
-            const std::pair<CandidateSearch, unsigned> runs[] = {
-                {CandidateSearch::Automatic, 1}, {CandidateSearch::Automatic, 2},
-                {CandidateSearch::Automatic, 3}, {CandidateSearch::ScanOnly, 2}, {CandidateSearch::LengthScanOnly, 2},
-                {CandidateSearch::WindowsWherePossible, 2}};
+            const std::pair<CandidateSearch, unsigned> runs[] = {{CandidateSearch::Automatic, 1},
+                                                                 {CandidateSearch::Automatic, 2},
+                                                                 {CandidateSearch::Automatic, 3},
+                                                                 {CandidateSearch::ScanOnly, 2},
+                                                                 {CandidateSearch::LengthScanOnly, 2},
+                                                                 {CandidateSearch::WindowsWherePossible, 2}};
             // Who removed whom, as the first run (one thread) found it.
             std::vector<std::pair<std::size_t, std::size_t>> firstRemovals;
             for (const auto& [search, threads] : runs) {
@@ -121,7 +125,8 @@ TEST(FixedThresholdEngine, ThreadsAndSearchesAgreeOnLongLists) {
                     ASSERT_EQ(kept, expected) << "threads " << threads;
                     ASSERT_EQ(result.kept.size() + result.removals.size(), titles.size());
                     std::vector<std::pair<std::size_t, std::size_t>> removals;
-                    for (const Removal& removal : result.removals) removals.emplace_back(removal.removed, removal.keptBy);
+                    for (const Removal& removal : result.removals)
+                        removals.emplace_back(removal.removed, removal.keptBy);
                     if (firstRemovals.empty()) firstRemovals = removals;
                     ASSERT_EQ(removals, firstRemovals) << "threads " << threads;
                     for (std::size_t r = 0; r < result.removals.size(); r += 97) {
@@ -200,8 +205,12 @@ TEST(FixedThresholdEngine, SwapChainAcrossTheGapBetweenTwoWindows) {
     // Laid out with a gap of one unit, "baba" at 8..11 would break both: the first window
     // ends in it, and the second starts in it at its own place while "abab" puts it one
     // unit further. The windows must keep clear of the chain for the pair to be found.
-    const Title later = u"qrstuvwx" u"baba" u"cdefghij";
-    const Title kept = u"qrstuvwx" u"abab" u"cdefghij";
+    const Title later = u"qrstuvwx"
+                        u"baba"
+                        u"cdefghij";
+    const Title kept = u"qrstuvwx"
+                       u"abab"
+                       u"cdefghij";
     ASSERT_EQ(EditDistance(kept, later), 1);
     const TitleList titles = {kept, later, u"zzzzzzzzzzzzzzzzzzzz"};
     for (const CandidateSearch search : {CandidateSearch::WindowsWherePossible, CandidateSearch::Automatic}) {
@@ -226,11 +235,12 @@ TEST(FixedThresholdEngine, PairsExactlyAtTheLimitAreFoundByEveryFilter) {
             Title kept;
             for (std::int32_t k = 0; k < length; ++k) kept += static_cast<char16_t>(u'a' + rng() % 12);
             Title substituted = kept;
-            for (std::int32_t k = 0; k < kmax; ++k) substituted[static_cast<std::size_t>(k * length / kmax)] = fresh(kmax)[k];
+            for (std::int32_t k = 0; k < kmax; ++k)
+                substituted[static_cast<std::size_t>(k * length / kmax)] = fresh(kmax)[k];
             const Title variants[] = {
                 substituted,
-                kept.substr(static_cast<std::size_t>(kmax)),                               // cut at the front
-                kept.substr(0, static_cast<std::size_t>(length - kmax)),                  // cut at the end
+                kept.substr(static_cast<std::size_t>(kmax)),              // cut at the front
+                kept.substr(0, static_cast<std::size_t>(length - kmax)),  // cut at the end
                 fresh(kmax / 2) + kept.substr(0, static_cast<std::size_t>(length - (kmax + 1) / 2)),  // shifted
             };
             for (const Title& later : variants) {
@@ -254,7 +264,8 @@ TEST(FixedThresholdEngine, EmptyAndTinyLists) {
     // Unit counts past what the length scan's classes hold.
     const Title as(300, u'a');
     for (const Threshold threshold : {Threshold{99.0}, Threshold{80.0}, Threshold{50.0}}) {
-        ExpectSamePass({as, as.substr(2) + u"bb", Title(300, u'b'), Title(150, u'a') + Title(150, u'b'), as + as}, threshold);
+        ExpectSamePass({as, as.substr(2) + u"bb", Title(300, u'b'), Title(150, u'a') + Title(150, u'b'), as + as},
+                       threshold);
     }
     // Titles longer than the index records lengths for are compared by scan.
     const Title huge(70000, u'x');

@@ -1,5 +1,5 @@
-#include "similarity/WorkTeam.h"
 #include "similarity/OrderedTurns.h"
+#include "similarity/WorkTeam.h"
 
 #include "support/IdleUser.h"
 
@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -90,7 +90,8 @@ TEST(WorkTeam, RangesCoverEveryIndexOnceInOrder) {
 TEST(WorkTeam, EachPartRunsOnceOnAThreadOfItsOwn) {
     for (const unsigned threads : {1u, 2u, 3u}) {
         WorkTeam team(threads);
-        for (const std::size_t parts : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+        for (const std::size_t parts :
+             {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
             const std::size_t expected = std::clamp<std::size_t>(parts, 1, team.size());
             EXPECT_EQ(team.PartCount(parts), expected);
             std::vector<std::atomic<int>> runs(8);
@@ -103,7 +104,8 @@ TEST(WorkTeam, EachPartRunsOnceOnAThreadOfItsOwn) {
                 EXPECT_EQ(runs[part].load(), part < expected ? 1 : 0) << "parts " << parts << ", part " << part;
             }
             EXPECT_EQ(where[0], std::this_thread::get_id());
-            const std::set<std::thread::id> distinct(where.begin(), where.begin() + static_cast<std::ptrdiff_t>(expected));
+            const std::set<std::thread::id> distinct(where.begin(),
+                                                     where.begin() + static_cast<std::ptrdiff_t>(expected));
             EXPECT_EQ(distinct.size(), expected) << "parts " << parts;
         }
     }
@@ -125,9 +127,11 @@ TEST(WorkTeam, EveryTaskRunsOnceOnSomeMember) {
             }
         }
         // A failing task comes back from ForEachTask, and the team takes the next job.
-        EXPECT_THROW(team.ForEachTask(50, [](unsigned, std::size_t task) {
-            if (task == 37) throw std::runtime_error("task 37");
-        }), std::runtime_error);
+        EXPECT_THROW(team.ForEachTask(50,
+                                      [](unsigned, std::size_t task) {
+                                          if (task == 37) throw std::runtime_error("task 37");
+                                      }),
+                     std::runtime_error);
         std::atomic<int> after{0};
         team.ForEachTask(10, [&](unsigned, std::size_t) { after.fetch_add(1); });
         EXPECT_EQ(after.load(), 10);

@@ -18,7 +18,7 @@ namespace {
 
 // Units the editor's document treats specially, the units that stand in for them, and others.
 const char16_t kAwkwardUnits[] = {u'a',   u'\u4e2d', 0x00A0, 0x2028, 0x2029, 0xFDD0, 0xFDD1, 0xF8DF,
-                                  0xF8E0, 0xF8E1,   0xF8E2, 0xF8E3, 0xF8E4, 0xF8E5, 0xD83D, 0xDE00};
+                                  0xF8E0, 0xF8E1,    0xF8E2, 0xF8E3, 0xF8E4, 0xF8E5, 0xD83D, 0xDE00};
 
 // Returns how many lines the editor shows for each block (lays the blocks out first).
 QList<int> ShownLinesPerBlock(const QPlainTextEdit& editor) {
@@ -40,10 +40,14 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("one line") << "a" << "a";
-        QTest::newRow("final break") << "a\n" << "a\r\n";
-        QTest::newRow("two lines") << "a\nb" << "a\r\nb";
-        QTest::newRow("empty lines") << "\n\n" << "\r\n\r\n";
+        QTest::newRow("one line") << "a"
+                                  << "a";
+        QTest::newRow("final break") << "a\n"
+                                     << "a\r\n";
+        QTest::newRow("two lines") << "a\nb"
+                                   << "a\r\nb";
+        QTest::newRow("empty lines") << "\n\n"
+                                     << "\r\n\r\n";
     }
     void textJoinsLinesWithCrLf() {
         QFETCH(QString, plain);
@@ -58,15 +62,36 @@ private slots:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("changes");
-        QTest::newRow("empty by empty") << "" << "" << "" << 0;
-        QTest::newRow("same lines") << "a\r\nb\r\n" << "a\r\nb\r\n" << "a\r\nb\r\n" << 0;
-        QTest::newRow("same, no final break") << "a\r\nb" << "a\r\nb" << "a\r\nb" << 0;
-        QTest::newRow("final break added") << "a\r\nb" << "a\r\nb\r\n" << "a\r\nb\r\n" << 1;
-        QTest::newRow("final break removed") << "a\r\nb\r\n" << "a\r\nb" << "a\r\nb" << 1;
-        QTest::newRow("emptied") << "old" << "" << "" << 1;
-        QTest::newRow("filled") << "" << "中\r\n\r\n" << "中\r\n\r\n" << 1;
-        QTest::newRow("one line differs") << "a\r\nb\r\nc" << "a\r\nB\r\nc" << "a\r\nB\r\nc" << 1;
-        QTest::newRow("lone CR and LF end lines") << "a\r\nb" << "a\rb\nc" << "a\r\nb\r\nc" << 1;
+        QTest::newRow("empty by empty") << ""
+                                        << ""
+                                        << "" << 0;
+        QTest::newRow("same lines") << "a\r\nb\r\n"
+                                    << "a\r\nb\r\n"
+                                    << "a\r\nb\r\n"
+                                    << 0;
+        QTest::newRow("same, no final break") << "a\r\nb"
+                                              << "a\r\nb"
+                                              << "a\r\nb" << 0;
+        QTest::newRow("final break added") << "a\r\nb"
+                                           << "a\r\nb\r\n"
+                                           << "a\r\nb\r\n"
+                                           << 1;
+        QTest::newRow("final break removed") << "a\r\nb\r\n"
+                                             << "a\r\nb"
+                                             << "a\r\nb" << 1;
+        QTest::newRow("emptied") << "old"
+                                 << ""
+                                 << "" << 1;
+        QTest::newRow("filled") << ""
+                                << "中\r\n\r\n"
+                                << "中\r\n\r\n"
+                                << 1;
+        QTest::newRow("one line differs") << "a\r\nb\r\nc"
+                                          << "a\r\nB\r\nc"
+                                          << "a\r\nB\r\nc" << 1;
+        QTest::newRow("lone CR and LF end lines") << "a\r\nb"
+                                                  << "a\rb\nc"
+                                                  << "a\r\nb\r\nc" << 1;
     }
     void replaceNotifiesOnlyChanges() {
         QFETCH(QString, before);
@@ -89,11 +114,21 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("after");
-        QTest::newRow("empty text") << "" << "a" << "a\r\n";
-        QTest::newRow("after a final break") << "a\r\n" << "b" << "a\r\nb\r\n";
-        QTest::newRow("no final break") << "a" << "b" << "a\r\nb";
-        QTest::newRow("empty title") << "" << "" << "\r\n";
-        QTest::newRow("after an empty line") << "x\r\n\r\n" << "y" << "x\r\n\r\ny\r\n";
+        QTest::newRow("empty text") << ""
+                                    << "a"
+                                    << "a\r\n";
+        QTest::newRow("after a final break") << "a\r\n"
+                                             << "b"
+                                             << "a\r\nb\r\n";
+        QTest::newRow("no final break") << "a"
+                                        << "b"
+                                        << "a\r\nb";
+        QTest::newRow("empty title") << ""
+                                     << ""
+                                     << "\r\n";
+        QTest::newRow("after an empty line") << "x\r\n\r\n"
+                                             << "y"
+                                             << "x\r\n\r\ny\r\n";
     }
     void appendFollowsTheLineRule() {
         QFETCH(QString, before);
@@ -118,8 +153,7 @@ private slots:
         QTest::newRow("U+FDD0 and U+FDD1") << QStringLiteral(u"\uFDD0x\uFDD1");
         QTest::newRow("no-break space") << QStringLiteral(u"a\u00a0b");
         QTest::newRow("a stand-in unit itself") << QStringLiteral(u"\uF8E2");
-        QTest::newRow("the escape unit, alone and before a stand-in")
-            << QStringLiteral(u"\uF8E0\uF8E0\uF8E1x\uF8E0");
+        QTest::newRow("the escape unit, alone and before a stand-in") << QStringLiteral(u"\uF8E0\uF8E0\uF8E1x\uF8E0");
         QTest::newRow("all of them") << QStringLiteral(u"\u2029\uF8E2\uF8E0\u2028\uFDD1");
     }
     void titlesKeepEveryCharacterOnOneLine() {
@@ -201,14 +235,22 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<qsizetype>("longest");
-        QTest::newRow("into an empty editor") << "|" << "abc" << qsizetype{3};
-        QTest::newRow("joined to both sides") << "ab|cd\nxy" << "123" << qsizetype{7};
-        QTest::newRow("first line joined before") << "abcd|e\nxy" << "12\r\n1" << qsizetype{6};
-        QTest::newRow("last line joined after") << "a|bcdefg" << "1\n12" << qsizetype{8};
-        QTest::newRow("a middle line alone") << "a|b" << "1\r1234567\n2" << qsizetype{7};
-        QTest::newRow("the selection replaced") << "ab[cdef\nghij]k" << "1" << qsizetype{4};
-        QTest::newRow("a longer line elsewhere does not count") << "a|\n0123456789" << "12" << qsizetype{3};
-        QTest::newRow("CR LF ends a line once") << "|" << "12\r\n\r\n123" << qsizetype{3};
+        QTest::newRow("into an empty editor") << "|"
+                                              << "abc" << qsizetype{3};
+        QTest::newRow("joined to both sides") << "ab|cd\nxy"
+                                              << "123" << qsizetype{7};
+        QTest::newRow("first line joined before") << "abcd|e\nxy"
+                                                  << "12\r\n1" << qsizetype{6};
+        QTest::newRow("last line joined after") << "a|bcdefg"
+                                                << "1\n12" << qsizetype{8};
+        QTest::newRow("a middle line alone") << "a|b"
+                                             << "1\r1234567\n2" << qsizetype{7};
+        QTest::newRow("the selection replaced") << "ab[cdef\nghij]k"
+                                                << "1" << qsizetype{4};
+        QTest::newRow("a longer line elsewhere does not count") << "a|\n0123456789"
+                                                                << "12" << qsizetype{3};
+        QTest::newRow("CR LF ends a line once") << "|"
+                                                << "12\r\n\r\n123" << qsizetype{3};
     }
     void longestLineAfterInsert() {
         QFETCH(QString, before);
@@ -244,13 +286,20 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("titles");
         const QStringList befores = {"", "a", "a\r\n", "x\r\n\r\n", "\r\n", "中"};
-        const QList<QStringList> batches = {
-            {"b"}, {"b", "c"}, {""}, {"", ""}, {"", "c"}, {"b", "", "c", ""}, {"b", "c", "", "", "d"},
-            {QStringLiteral(u"\u2029x"), QStringLiteral(u"\uF8E0\uFDD0"), "", QStringLiteral(u"y\u2028")}};
+        const QList<QStringList> batches = {{"b"},
+                                            {"b", "c"},
+                                            {""},
+                                            {"", ""},
+                                            {"", "c"},
+                                            {"b", "", "c", ""},
+                                            {"b", "c", "", "", "d"},
+                                            {QStringLiteral(u"\u2029x"), QStringLiteral(u"\uF8E0\uFDD0"), "",
+                                             QStringLiteral(u"y\u2028")}};
         for (const QString& before : befores) {
             for (const QStringList& titles : batches) {
                 QTest::addRow("%s + %s", qPrintable(QString(before).replace("\r\n", "/")),
-                              qPrintable(titles.join(u'|'))) << before << titles;
+                              qPrintable(titles.join(u'|')))
+                    << before << titles;
             }
         }
     }
@@ -290,7 +339,8 @@ private slots:
 
     void appendsJoinTitlesLikeTheLineJoiningRule() {
         QPlainTextEdit editor;
-        for (const QString& title : {QStringLiteral("a"), QString(), QStringLiteral("标题")}) AppendEditorLine(editor, title);
+        for (const QString& title : {QStringLiteral("a"), QString(), QStringLiteral("标题")})
+            AppendEditorLine(editor, title);
         QCOMPARE(EditorText(editor), QStringLiteral(u"a\r\n\r\n标题\r\n"));
     }
 

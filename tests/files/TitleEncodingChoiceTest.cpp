@@ -22,10 +22,10 @@ namespace {
 
 // Headlines as a Chinese desktop saves them: punctuation, digits, Latin, an empty line and
 // an emoji (four bytes in GB18030).
-const QString kChinese = QStringLiteral(
-    u"国务院常务会议部署进一步稳定经济增长的措施\r\n专家解读：为什么今年夏天这么热？\r\n"
-    u"电影《流浪地球》票房突破40亿元 🎬\r\n\r\nBreaking: 上海地铁14号线全线开通运营\r\n"
-    u"國務院常務會議部署進一步穩定經濟增長的措施\r\n");
+const QString kChinese =
+    QStringLiteral(u"国务院常务会议部署进一步稳定经济增长的措施\r\n专家解读：为什么今年夏天这么热？\r\n"
+                   u"电影《流浪地球》票房突破40亿元 🎬\r\n\r\nBreaking: 上海地铁14号线全线开通运营\r\n"
+                   u"國務院常務會議部署進一步穩定經濟增長的措施\r\n");
 
 QByteArray Encoded(const QString& text, const char* encoding) {
     QStringEncoder encoder(encoding);
@@ -106,9 +106,11 @@ TEST(TitleEncodingChoice, LongGb18030FileAcrossReadPieces) {
 }
 
 TEST(TitleEncodingChoice, OtherFilesReadAsBefore) {
-    const QString korean = QStringLiteral(u"정부는 오늘 경제 성장을 위한 새로운 정책을 발표했다\r\n주식 시장이 오늘 큰 폭으로 상승했다\r\n");
+    const QString korean = QStringLiteral(
+        u"정부는 오늘 경제 성장을 위한 새로운 정책을 발표했다\r\n주식 시장이 오늘 큰 폭으로 상승했다\r\n");
     const QString japanese = QStringLiteral(u"政府は本日、経済成長のための新しい政策を発表しました\r\n");
-    const QString traditional = QStringLiteral(u"國務院常務會議部署進一步穩定經濟增長的措施\r\n外交部發言人答記者問\r\n");
+    const QString traditional =
+        QStringLiteral(u"國務院常務會議部署進一步穩定經濟增長的措施\r\n外交部發言人答記者問\r\n");
     QByteArray strayByte = kChinese.toUtf8();
     strayByte.insert(10, '\xb1');
     const struct {
@@ -117,7 +119,9 @@ TEST(TitleEncodingChoice, OtherFilesReadAsBefore) {
     } cases[] = {
         {"Latin-1", QByteArray("caf\xe9 au lait\r\n")},
         // Valid GB18030, but it would give rare characters: 遝, 鲞, 黮.
-        {"windows-1252 that is valid GB18030", QByteArray("Stra\xdf" "e, Gr\xf6\xdf" "e, M\xfcller\r\nS\xe3o\r\n")},
+        {"windows-1252 that is valid GB18030", QByteArray("Stra\xdf"
+                                                          "e, Gr\xf6\xdf"
+                                                          "e, M\xfcller\r\nS\xe3o\r\n")},
         {"UTF-8 Chinese with a stray byte", strayByte},
         {"UTF-8 Chinese cut short", kChinese.toUtf8().chopped(3)},
         {"Korean in EUC-KR", Encoded(korean, "EUC-KR")},

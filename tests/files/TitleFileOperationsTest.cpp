@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "support/ModalDriver.h"
 #include "files/EditorText.h"
 #include "files/TitleFileError.h"
+#include "support/ModalDriver.h"
 
 namespace quenfold {
 
@@ -48,7 +48,8 @@ QString FailedImportMessage(QPlainTextEdit& editor, const QString& path) {
             message = QString::fromUtf8(e.what());
         }
     });
-    if (!script.Problems().isEmpty()) return QStringLiteral("dialog problems: ") + script.Problems().join(QStringLiteral("; "));
+    if (!script.Problems().isEmpty())
+        return QStringLiteral("dialog problems: ") + script.Problems().join(QStringLiteral("; "));
     return message;
 }
 
@@ -86,7 +87,7 @@ void ExpectBox(const test::SeenBox& box, const QString& text, QMessageBox::Icon 
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, icon);
     QCOMPARE(box.buttons, icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No
-                                                         : QMessageBox::StandardButtons(QMessageBox::Ok));
+                                                        : QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!box.hasParent);
 }
 
@@ -183,10 +184,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("changes");
         QTest::newRow("LF breaks") << QByteArray("a\nb\n\xe4\xb8\xad") << QStringLiteral(u"a\r\nb\r\n中\r\n") << 1;
-        QTest::newRow("CR LF breaks") << QByteArray("a\r\nb\r\n\xe4\xb8\xad\r\n") << QStringLiteral(u"a\r\nb\r\n中\r\n") << 1;
+        QTest::newRow("CR LF breaks") << QByteArray("a\r\nb\r\n\xe4\xb8\xad\r\n") << QStringLiteral(u"a\r\nb\r\n中\r\n")
+                                      << 1;
         QTest::newRow("a CR LF CR LF") << QByteArray("a\r\n\r\n") << QStringLiteral("a\r\n\r\n") << 1;
         QTest::newRow("empty file") << QByteArray() << QString() << 1;
-        QTest::newRow("0x1A first") << QByteArray("\x1a" "abc") << QString() << 1;
+        QTest::newRow("0x1A first") << QByteArray("\x1a"
+                                                  "abc")
+                                    << QString() << 1;
         QTest::newRow("same text: no change") << QByteArray("old\r\ntext\n") << QStringLiteral("old\r\ntext\r\n") << 0;
         // 北京欢迎你 / 今天天气很好，适合出门。 saved in GB18030 reads as its UTF-8 twin.
         QTest::newRow("Chinese in GB18030")
@@ -238,7 +242,9 @@ private slots:
         refused.Run([&] { ImportTitleFile(editor); });
         QCOMPARE(refused.Problems(), QStringList());
         QCOMPARE(refused.boxes().size(), std::size_t{1});
-        ExpectBox(refused.boxes()[0], QStringLiteral("文件“%1”的第 2 行有 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未导入。").arg(path));
+        ExpectBox(refused.boxes()[0],
+                  QStringLiteral("文件“%1”的第 2 行有 1000001 个字符，超过编辑框每行 1000000 个字符的上限，未导入。")
+                      .arg(path));
         QCOMPARE(EditorText(editor), QStringLiteral("keep"));
         QCOMPARE(spy.count(), 0);
     }
@@ -273,15 +279,33 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("yes");
-        QTest::newRow("list") << "list" << "" << "list.txt" << false << false;
-        QTest::newRow("list, list.txt exists, Yes") << "list" << "list.txt" << "list.txt" << true << true;
-        QTest::newRow("list, list.txt exists, No") << "list" << "list.txt" << "" << true << false;
-        QTest::newRow("list.txt, exists, Yes") << "list.txt" << "list.txt" << "list.txt" << true << true;
-        QTest::newRow("LIST.TXT") << "LIST.TXT" << "" << "LIST.TXT" << false << false;
-        QTest::newRow("mytxt, exists, Yes") << "mytxt" << "mytxt" << "mytxt" << true << true;
-        QTest::newRow("list.text") << "list.text" << "" << "list.text.txt" << false << false;
-        QTest::newRow("a.csv, a.csv exists") << "a.csv" << "a.csv" << "a.csv.txt" << false << false;
-        QTest::newRow("list, only list exists") << "list" << "list" << "list.txt" << false << false;
+        QTest::newRow("list") << "list"
+                              << ""
+                              << "list.txt" << false << false;
+        QTest::newRow("list, list.txt exists, Yes") << "list"
+                                                    << "list.txt"
+                                                    << "list.txt" << true << true;
+        QTest::newRow("list, list.txt exists, No") << "list"
+                                                   << "list.txt"
+                                                   << "" << true << false;
+        QTest::newRow("list.txt, exists, Yes") << "list.txt"
+                                               << "list.txt"
+                                               << "list.txt" << true << true;
+        QTest::newRow("LIST.TXT") << "LIST.TXT"
+                                  << ""
+                                  << "LIST.TXT" << false << false;
+        QTest::newRow("mytxt, exists, Yes") << "mytxt"
+                                            << "mytxt"
+                                            << "mytxt" << true << true;
+        QTest::newRow("list.text") << "list.text"
+                                   << ""
+                                   << "list.text.txt" << false << false;
+        QTest::newRow("a.csv, a.csv exists") << "a.csv"
+                                             << "a.csv"
+                                             << "a.csv.txt" << false << false;
+        QTest::newRow("list, only list exists") << "list"
+                                                << "list"
+                                                << "list.txt" << false << false;
     }
     void exportNames() {
         QFETCH(QString, chosen);
@@ -304,7 +328,8 @@ private slots:
         if (asked) ExpectBox(script.boxes()[box++], kOverwrite, QMessageBox::Question);
         if (!written.isEmpty()) {
             ExpectBox(script.boxes()[box++], kExported);
-            QCOMPARE(FileBytes(dir.filePath(written)), QByteArray("\xe7\xac\xac\xe4\xb8\x80\r\n\xe7\xac\xac\xe4\xba\x8c"));
+            QCOMPARE(FileBytes(dir.filePath(written)),
+                     QByteArray("\xe7\xac\xac\xe4\xb8\x80\r\n\xe7\xac\xac\xe4\xba\x8c"));
         }
         QStringList expectedFiles;
         if (!existing.isEmpty()) expectedFiles << existing;
@@ -333,10 +358,15 @@ private slots:
         QTest::addColumn<QString>("chosen");  // relative to the test folder
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a folder where the file goes") << "folder" << "folder.txt" << "Is a directory";
-        QTest::newRow("a path through a regular file") << "regular/sub/list" << "regular/sub/list.txt" << "Not a directory";
+        QTest::newRow("a folder where the file goes") << "folder"
+                                                      << "folder.txt"
+                                                      << "Is a directory";
+        QTest::newRow("a path through a regular file") << "regular/sub/list"
+                                                       << "regular/sub/list.txt"
+                                                       << "Not a directory";
         // The dialog takes the name; the appended ".txt" makes it too long.
-        QTest::newRow("a name too long") << QString(253, u'n') << QString(253, u'n') + ".txt" << "File name too long";
+        QTest::newRow("a name too long") << QString(253, u'n') << QString(253, u'n') + ".txt"
+                                         << "File name too long";
     }
     void exportFailures() {
         QFETCH(QString, chosen);

@@ -59,7 +59,10 @@ struct ReadCase {
 const std::vector<ReadCase>& ReadCases() {
     static const std::vector<ReadCase> cases = {
         {"empty file", "", {}},
-        {"0x1A first", "\x1a" "abc\r\n", {}},
+        {"0x1A first",
+         "\x1a"
+         "abc\r\n",
+         {}},
         {"no final break", "abc\r\nlast", {u"abc", u"last"}},
         {"final break adds no line", "abc\r\n", {u"abc"}},
         {"a CR LF CR LF", "a\r\n\r\n", {u"a", u""}},
@@ -72,13 +75,26 @@ const std::vector<ReadCase>& ReadCases() {
         {"CR before the end", "a\r", {u"a"}},
         {"lone CR is a line", "\r", {u""}},
         {"line of a dropped CR before 0x1A", "a\n\r\x1a", {u"a", u""}},
-        {"0x1A inside a line", "ab\x1a" "cd\nef\n", {u"ab"}},
-        {"0x1A after a break", "a\nb\n\x1a" "c", {u"a", u"b"}},
+        {"0x1A inside a line",
+         "ab\x1a"
+         "cd\nef\n",
+         {u"ab"}},
+        {"0x1A after a break",
+         "a\nb\n\x1a"
+         "c",
+         {u"a", u"b"}},
         {"single CR LF", "\r\n", {u""}},
         {"Chinese", "\xe4\xb8\xad\xe6\x96\x87\r\n\xe6\xa0\x87\xe9\xa2\x98", {u"中文", u"标题"}},
         {"surrogate pair", "\xf0\x9f\x98\x80x", {u"\U0001F600x"}},
-        {"UTF-8 BOM kept", "\xef\xbb\xbf" "a\r\n\xef\xbb\xbf" "b", {u"\ufeffa", u"\ufeffb"}},
-        {"invalid byte substituted", "a\xff" "b\n", {u"a\ufffdb"}},
+        {"UTF-8 BOM kept",
+         "\xef\xbb\xbf"
+         "a\r\n\xef\xbb\xbf"
+         "b",
+         {u"\ufeffa", u"\ufeffb"}},
+        {"invalid byte substituted",
+         "a\xff"
+         "b\n",
+         {u"a\ufffdb"}},
         {"cut-off character at line end", "\xe4\xb8\nx", {u"\ufffd\ufffd", u"x"}},
         {"cut-off character at 0x1A", "x\xe4\x1a", {u"x\ufffd"}},
         {"NUL kept", std::string("a\0b", 3), {std::u16string(u"a\0b", 3)}},
@@ -147,7 +163,8 @@ TEST(TitleFileReader, EditorTextJoinsTitlesWithCrLf) {
     EXPECT_EQ(ReadTitleFileText(path), QStringLiteral(u"a\r\nbc\r\n\r\n中\r\n"));
 
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("\x1a" "abc");
+    file.write("\x1a"
+               "abc");
     file.close();
     EXPECT_EQ(ReadTitleFileText(path), QString());
 }

@@ -47,8 +47,10 @@ QString WriteFailure(const QString& path, const QString& text) {
 TEST(TitleFileWriter, EncodesTheTextAsItStands) {
     EXPECT_EQ(EncodeTitleText(u""), QByteArray());
     EXPECT_EQ(EncodeTitleText(u"a\r\nb"), QByteArray("a\r\nb"));
-    EXPECT_EQ(EncodeTitleText(u"中文\r\n\U0001F600\r\n"), QByteArray("\xe4\xb8\xad\xe6\x96\x87\r\n\xf0\x9f\x98\x80\r\n"));
-    EXPECT_EQ(EncodeTitleText(u"\ufeffa"), QByteArray("\xef\xbb\xbf" "a"));
+    EXPECT_EQ(EncodeTitleText(u"中文\r\n\U0001F600\r\n"),
+              QByteArray("\xe4\xb8\xad\xe6\x96\x87\r\n\xf0\x9f\x98\x80\r\n"));
+    EXPECT_EQ(EncodeTitleText(u"\ufeffa"), QByteArray("\xef\xbb\xbf"
+                                                      "a"));
     // A lone surrogate cannot be stored in UTF-8 and is substituted.
     EXPECT_EQ(EncodeTitleText(QString(QChar(0xd800)) + u'x'), QByteArray("\xef\xbf\xbdx"));
 }
@@ -67,7 +69,11 @@ TEST(TitleFileWriter, NamedEncodingsSubstituteWithQuestionMarks) {
     ASSERT_TRUE(cp1252.has_value());
     // The substitute is never 0x1A, which a reader would take for the end of the file;
     // a real U+001A is still written as itself.
-    EXPECT_EQ(EncodeTitleText(u"a中b\x1a" "c\u00e9", *cp1252), QByteArray("a?b\x1a" "c\xe9"));
+    EXPECT_EQ(EncodeTitleText(u"a中b\x1a"
+                              "c\u00e9",
+                              *cp1252),
+              QByteArray("a?b\x1a"
+                         "c\xe9"));
     const auto gb = TitleEncoding::FromName(QStringLiteral("GB18030"));
     ASSERT_TRUE(gb.has_value());
     EXPECT_EQ(EncodeTitleText(u"中文\r\n\U0001F600", *gb), QByteArray("\xd6\xd0\xce\xc4\r\n\x94\x39\xfc\x36"));
@@ -100,7 +106,8 @@ TEST(TitleFileWriter, ReplacesWholeFilesAndKeepsTheirPermissions) {
     ASSERT_TRUE(QFile::setPermissions(path, permissions));
     WriteTitleFile(path, u"new\r\ntext");
     EXPECT_EQ(FileBytes(path), QByteArray("new\r\ntext"));
-    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), permissions);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              permissions);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.txt")});
 }
 
@@ -188,7 +195,8 @@ TEST(TitleFileWriter, ReadOnlyFileIsNotReplaced) {
     const QString path = dir.filePath(QStringLiteral("ro.txt"));
     ASSERT_TRUE(PutFile(path, "old"));
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-    EXPECT_EQ(RunUnprivileged([&] { return FailsWith(path, "new", "Cannot write '" + path + "': Permission denied"); }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return FailsWith(path, "new", "Cannot write '" + path + "': Permission denied"); }),
+              0);
     EXPECT_EQ(FileBytes(path), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ro.txt")});
 }
@@ -218,11 +226,13 @@ TEST(TitleFileWriter, WritesInPlaceWhereTheFileCannotBeReplaced) {
         EXPECT_EQ(RunUnprivileged([&] { return WriteOrSay(link, QStringLiteral("linked")); }), 0) << mode;
         EXPECT_EQ(FileBytes(path), QByteArray("linked"));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"list.txt"});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"list.txt"});
     }
     // A new file cannot be made where the user may not write at all.
     const QString added = dir.filePath(QStringLiteral("555/new.txt"));
-    EXPECT_EQ(RunUnprivileged([&] { return FailsWith(added, "x", "Cannot write '" + added + "': Permission denied"); }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return FailsWith(added, "x", "Cannot write '" + added + "': Permission denied"); }),
+              0);
     EXPECT_FALSE(QFile::exists(added));
     if (!root) GTEST_SKIP() << "the sticky folder needs a file of another user, made by root";
 }
@@ -273,7 +283,8 @@ TEST(TitleFileWriter, FifoIsWrittenIntoNotReplaced) {
     char buffer[256];
     const ssize_t got = ::read(reader, buffer, sizeof buffer);
     ::close(reader);
-    EXPECT_EQ(QByteArray(buffer, got > 0 ? static_cast<qsizetype>(got) : 0), (text + QStringLiteral("\r\nthird")).toUtf8());
+    EXPECT_EQ(QByteArray(buffer, got > 0 ? static_cast<qsizetype>(got) : 0),
+              (text + QStringLiteral("\r\nthird")).toUtf8());
     EXPECT_TRUE(IsOfType(fifo, S_IFIFO));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList{"pipe"});
@@ -296,7 +307,8 @@ TEST(TitleFileWriter, DeviceIsWrittenIntoNotReplaced) {
     EXPECT_TRUE(IsOfType(null, S_IFCHR));
     EXPECT_TRUE(IsOfType(full, S_IFCHR));
     EXPECT_TRUE(IsOfType(dir.filePath(QStringLiteral("to-null")), S_IFLNK));
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     left.sort();
     EXPECT_EQ(left, (QStringList{"full", "null", "to-null"}));
 }

@@ -48,7 +48,8 @@ TEST(TitleFolding, EachFoldOnItsOwn) {
         const bool withNul = c.title[0] == 0xD800;
         const TitleView title = withNul ? TitleView(c.title, 5) : TitleView(c.title);
         const TitleView folded = withNul ? TitleView(c.folded, 5) : TitleView(c.folded);
-        EXPECT_EQ(TitleFolder(c.folds).Fold(title), folded) << Shown(Title(title)) << " gave " << Shown(TitleFolder(c.folds).Fold(title));
+        EXPECT_EQ(TitleFolder(c.folds).Fold(title), folded)
+            << Shown(Title(title)) << " gave " << Shown(TitleFolder(c.folds).Fold(title));
     }
 }
 
@@ -70,7 +71,8 @@ TEST(TitleFolding, ListsParseAndWholeListsFoldAlikeOnEveryThread) {
     }
 
     TitleList titles;
-    for (int k = 0; k < 5000; ++k) titles.push_back(u"頭條 Ｎｏ." + std::u16string(1, static_cast<char16_t>(u'A' + k % 26)) + u"，新聞");
+    for (int k = 0; k < 5000; ++k)
+        titles.push_back(u"頭條 Ｎｏ." + std::u16string(1, static_cast<char16_t>(u'A' + k % 26)) + u"，新聞");
     const FoldSet folds = kFoldWidth | kFoldT2s | kFoldCase | kFoldPunct;
     const TitleList folded = FoldTitles(titles, folds, 3);
     ASSERT_EQ(folded.size(), titles.size());

@@ -56,7 +56,8 @@ void AppendUnits(Title& title, Alphabet alphabet, std::uint8_t byte, std::uint8_
         case Alphabet::Ascii: title.push_back(static_cast<char16_t>(0x20 + byte % 95u)); return;
         case Alphabet::Cjk: title.push_back(static_cast<char16_t>(0x4E00 + byte % 64u)); return;
         case Alphabet::CjkAndAscii:
-            title.push_back(byte < 96 ? static_cast<char16_t>(u'a' + byte % 16u) : static_cast<char16_t>(0x4E00 + byte % 48u));
+            title.push_back(byte < 96 ? static_cast<char16_t>(u'a' + byte % 16u)
+                                      : static_cast<char16_t>(0x4E00 + byte % 48u));
             return;
         case Alphabet::Astral: {
             if (byte % 8u == 0) {
@@ -93,7 +94,8 @@ Threshold ReadThreshold(ByteReader& in) {
 }
 
 // The score of two titles as the engine computes it, from the scorer's distance.
-double FastScore(const CachedScorer& scorer, TitleView keptTitle, const Title& foldedLater, ScorerWorkspace& workspace) {
+double FastScore(const CachedScorer& scorer, TitleView keptTitle, const Title& foldedLater,
+                 ScorerWorkspace& workspace) {
     const auto maxLen = static_cast<std::int32_t>(std::max(keptTitle.size(), foldedLater.size()));
     if (maxLen == 0) return ScoreFromRatio(1.0);
     return ScoreFromRatio(RatioFromDistance(scorer.Distance(foldedLater, workspace), maxLen));
@@ -151,7 +153,8 @@ void CheckPairs(const TitleList& titles, const Threshold& threshold) {
             Require(scorer.Distance(foldedB, workspace) == distance);
             const double score = SimilarityRatio(a, b, true) * 100;
             Require(FastScore(scorer, a, foldedB, workspace) == score);
-            Require(FastReaches(scorer, a.size(), foldedB, SketchOf(foldedB), threshold, workspace) == ReachesThreshold(score, threshold));
+            Require(FastReaches(scorer, a.size(), foldedB, SketchOf(foldedB), threshold, workspace) ==
+                    ReachesThreshold(score, threshold));
             const auto maxLen = static_cast<std::int32_t>(std::max(a.size(), b.size()));
             for (std::int32_t kmax = -1; kmax <= maxLen; kmax += 1 + kmax / 4) {
                 const std::int32_t bounded = scorer.BoundedDistance(foldedB, SketchOf(foldedB), kmax, workspace);
@@ -185,7 +188,8 @@ void CheckFixedPass(const TitleList& titles, Threshold threshold, const TitleLis
 // turns every `period` kept titles.
 class ChangingThreshold {
 public:
-    ChangingThreshold(Threshold first, Threshold second, unsigned period) : first_(first), second_(second), period_(period) {}
+    ChangingThreshold(Threshold first, Threshold second, unsigned period)
+        : first_(first), second_(second), period_(period) {}
     Threshold operator()() const { return (kept_ / period_) % 2 == 0 ? first_ : second_; }
     void Kept() { ++kept_; }
 
@@ -242,7 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (byte == 0xFF) {
             titles.emplace_back();
         } else {
-            AppendUnits(titles.back(), alphabet, byte, alphabet == Alphabet::AnyUnit || alphabet == Alphabet::Everything ? in.Next() : 0);
+            AppendUnits(titles.back(), alphabet, byte,
+                        alphabet == Alphabet::AnyUnit || alphabet == Alphabet::Everything ? in.Next() : 0);
         }
     }
     std::uint64_t seed = 1469598103934665603ull;  // FNV-1a of the whole input

@@ -25,9 +25,7 @@ public:
     // Returns a number in [0, 1).
     double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
     // Returns an index in [0, n) with a Zipf-like skew: low indices are far more frequent.
-    std::size_t Skewed(std::size_t n) {
-        return static_cast<std::size_t>(std::pow(static_cast<double>(n), Unit())) - 1;
-    }
+    std::size_t Skewed(std::size_t n) { return static_cast<std::size_t>(std::pow(static_cast<double>(n), Unit())) - 1; }
 
 private:
     std::uint64_t state_;
@@ -36,9 +34,7 @@ private:
 // The 3,500 most common characters are not a contiguous block of Unicode; a spread of the
 // unified ideographs with a skewed pick gives the same effect: a few units very common,
 // most rare.
-char16_t ChineseUnit(Random& random) {
-    return static_cast<char16_t>(0x4E00 + (random.Skewed(3500) * 5) % 20900);
-}
+char16_t ChineseUnit(Random& random) { return static_cast<char16_t>(0x4E00 + (random.Skewed(3500) * 5) % 20900); }
 
 struct Vocabulary {
     std::vector<Title> words;
@@ -184,7 +180,8 @@ Title NearDuplicate(Random& random, Title title, const ListRecipe& recipe) {
         }
         return static_cast<char16_t>(u'a' + random.Below(26));
     };
-    const std::size_t edits = (1 + random.Below(4)) * (recipe.longTitles ? std::max<std::size_t>(1, title.size() / 100) : 1);
+    const std::size_t edits =
+        (1 + random.Below(4)) * (recipe.longTitles ? std::max<std::size_t>(1, title.size() / 100) : 1);
     for (std::size_t e = 0; e < edits; ++e) {
         const std::size_t pos = title.empty() ? 0 : random.Below(title.size());
         switch (random.Below(6)) {
@@ -218,7 +215,8 @@ Title NearDuplicate(Random& random, Title title, const ListRecipe& recipe) {
                     if (!title.empty()) title[pos] = randomUnit(pos);
                     break;
                 }
-                static const char16_t* const suffixes[] = {u"_新浪网", u" - 人民网", u"|凤凰网", u"（图）", u" - Reuters"};
+                static const char16_t* const suffixes[] = {u"_新浪网", u" - 人民网", u"|凤凰网", u"（图）",
+                                                           u" - Reuters"};
                 title += suffixes[random.Below(5)];
                 if (!recipe.longTitles) e = edits;  // on a headline a source suffix comes alone
                 break;

@@ -37,10 +37,10 @@ private slots:
         QTest::addColumn<bool>("leaveOpen");
         QTest::addColumn<QString>("problem");
         QTest::newRow("unexpected box") << false << true << false << QStringLiteral("unexpected QMessageBox \"text\"");
-        QTest::newRow("box that never came") << true << false << false
-                                             << QStringLiteral("1 expected dialog(s) never came");
-        QTest::newRow("box with another text") << true << true << false
-                                               << QStringLiteral("unexpected QMessageBox \"text\"");
+        QTest::newRow("box that never came")
+            << true << false << false << QStringLiteral("1 expected dialog(s) never came");
+        QTest::newRow("box with another text")
+            << true << true << false << QStringLiteral("unexpected QMessageBox \"text\"");
         QTest::newRow("window left open") << false << false << true << QStringLiteral("QDialog left open");
     }
 

@@ -62,7 +62,8 @@ inline Title Mutate(std::mt19937_64& rng, Title title, Alphabet alphabet, int ed
                 if (pos + 1 < title.size()) std::swap(title[pos], title[pos + 1]);
                 break;
             default:
-                if (!title.empty() && title[pos] >= u'a' && title[pos] <= u'z') title[pos] = static_cast<char16_t>(title[pos] - 0x20);
+                if (!title.empty() && title[pos] >= u'a' && title[pos] <= u'z')
+                    title[pos] = static_cast<char16_t>(title[pos] - 0x20);
                 break;
         }
     }

@@ -2,21 +2,21 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QMimeData>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
+#include "WindowFixture.h"
 #include "files/EditorText.h"
+#include "support/ModalDriver.h"
 #include "ui/Main.h"
 #include "ui/SongFont.h"
 #include "ui/ThresholdEdit.h"
-#include "WindowFixture.h"
-#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -181,8 +181,8 @@ void MainWindowTest::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << FocusName();
     }
-    QCOMPARE(visited, QStringList({"mmo3", "Button1", "Button2", "Button3", "Button4",
-                                   "Button5", "edtSimilarRatio", "mmo1"}));
+    QCOMPARE(visited,
+             QStringList({"mmo3", "Button1", "Button2", "Button3", "Button4", "Button5", "edtSimilarRatio", "mmo1"}));
 }
 
 void MainWindowTest::splitterDrag() {

@@ -56,7 +56,8 @@ private slots:
         // The name is no file: "文件不存在，请重新选择！"
         const QStringList shown =
             Shown([&] { ImportTitleFile(editor); }, folder.filePath(QStringLiteral("missing.txt")), QMessageBox::Ok);
-        QCOMPARE(shown, QStringList({"打开", "查找范围：", "文件名称(&N)：", "文件类型：", "打开(&O)", "取消", "确定"}));
+        QCOMPARE(shown,
+                 QStringList({"打开", "查找范围：", "文件名称(&N)：", "文件类型：", "打开(&O)", "取消", "确定"}));
     }
 
     void exportDialogAndQuestion() {
@@ -68,7 +69,8 @@ private slots:
         QPlainTextEdit editor;
         // "文件已存在，是否覆盖?"
         const QStringList shown = Shown([&] { ExportTitleFile(editor); }, existing, QMessageBox::No);
-        QCOMPARE(shown, QStringList({"另存为", "查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消", "是(&Y)", "否(&N)"}));
+        QCOMPARE(shown, QStringList({"另存为", "查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消",
+                                     "是(&Y)", "否(&N)"}));
     }
 };
 

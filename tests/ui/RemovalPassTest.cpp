@@ -2,22 +2,22 @@
 // runs (actions are injected from inside the pass's event processing).
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "WindowFixture.h"
 #include "files/EditorText.h"
 #include "files/TitleQString.h"
 #include "similarity/DropNearDuplicates.h"
+#include "support/ModalDriver.h"
 #include "ui/KeptTitleAppender.h"
 #include "ui/LinePosition.h"
 #include "ui/Main.h"
 #include "ui/ThresholdEdit.h"
-#include "WindowFixture.h"
-#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -47,8 +47,8 @@ struct Window : test::ShownWindow {
     void AfterKept(int kept, std::function<void()> action) {
         auto counter = std::make_shared<int>(0);
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(&right, &QPlainTextEdit::textChanged, &frame,
-            [this, kept, counter, connection, action] {
+        *connection =
+            QObject::connect(&right, &QPlainTextEdit::textChanged, &frame, [this, kept, counter, connection, action] {
                 if (!start.isEnabled() && ++*counter == kept) {
                     QObject::disconnect(*connection);
                     QTimer::singleShot(0, &frame, action);
@@ -88,18 +88,14 @@ void RemovalPassTest::keepsTitlesInOrderAndReportsCompletion_data() {
     QTest::addColumn<QString>("threshold");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("label");
-    QTest::newRow("score 80 reaches 80") << Crlf("abcde\nabcdx\nxyz\n") << "80"
-                                         << Crlf("abcde\nxyz\n") << "行数:3/3";
-    QTest::newRow("score 80 stays below 80.01") << Crlf("abcde\nabcdx\n") << "80.01"
-                                                << Crlf("abcde\nabcdx\n") << "行数:3/3";
-    QTest::newRow("ASCII case folds") << Crlf("Title\ntitle\n标题\n") << "99"
-                                      << Crlf("Title\n标题\n") << "行数:3/3";
-    QTest::newRow("a single CR LF is one empty title") << Crlf("\n") << "80" << Crlf("\n")
-                                                       << "行数:2/2";
-    QTest::newRow("no final break") << Crlf("新闻一\n新闻一") << "80" << Crlf("新闻一\n")
-                                    << "行数:2/2";
-    QTest::newRow("empty threshold keeps the first") << Crlf("aaaa\nbbbb\ncccc\n") << ""
-                                                     << Crlf("aaaa\n") << "行数:2/2";
+    QTest::newRow("score 80 reaches 80") << Crlf("abcde\nabcdx\nxyz\n") << "80" << Crlf("abcde\nxyz\n") << "行数:3/3";
+    QTest::newRow("score 80 stays below 80.01")
+        << Crlf("abcde\nabcdx\n") << "80.01" << Crlf("abcde\nabcdx\n") << "行数:3/3";
+    QTest::newRow("ASCII case folds") << Crlf("Title\ntitle\n标题\n") << "99" << Crlf("Title\n标题\n") << "行数:3/3";
+    QTest::newRow("a single CR LF is one empty title") << Crlf("\n") << "80" << Crlf("\n") << "行数:2/2";
+    QTest::newRow("no final break") << Crlf("新闻一\n新闻一") << "80" << Crlf("新闻一\n") << "行数:2/2";
+    QTest::newRow("empty threshold keeps the first")
+        << Crlf("aaaa\nbbbb\ncccc\n") << "" << Crlf("aaaa\n") << "行数:2/2";
     // A kept title's first unit is copied as it is, never read as a byte-order mark.
     const QString marks = QStringLiteral(u"\uFEFFabc\r\nabc\r\n\uFFFEabc\r\n");
     QTest::newRow("titles beginning with U+FEFF and U+FFFE") << marks << "80" << marks << "行数:4/4";

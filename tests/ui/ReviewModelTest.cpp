@@ -22,13 +22,14 @@ namespace {
 //   5 by 1 (87.5: one swap)          7 by 1 (100: case only)
 //   8 by 2 (83.33...: one insertion)
 // 9 "xyw" scores 66.67 against 6 "xyz" and stays.
-const TitleList kTitles = {u"abcdefgh", u"北京欢迎你", u"abcdefgx", u"北京欢迎您", u"abcdefhg",
-                           u"xyz",      u"ABCDEFGH",  u"北京欢迎你们", u"xyw"};
+const TitleList kTitles = {u"abcdefgh", u"北京欢迎你", u"abcdefgx",     u"北京欢迎您", u"abcdefhg",
+                           u"xyz",      u"ABCDEFGH",   u"北京欢迎你们", u"xyw"};
 const QString kKeptText = QStringLiteral("abcdefgh\r\n北京欢迎你\r\nxyz\r\nxyw\r\n");
 
 std::shared_ptr<PassRecord> RecordedPass() {
     auto record = std::make_shared<PassRecord>(kTitles);
-    DropNearDuplicates(kTitles, [] { return Threshold{75.0}; }, {}, record->Observer());
+    DropNearDuplicates(
+        kTitles, [] { return Threshold{75.0}; }, {}, record->Observer());
     record->Finish();
     return record;
 }
@@ -124,14 +125,14 @@ void ReviewModelTest::rows_data() {
                                    << QList<int>{3, 5, 7, 4, 8};
     QTest::newRow("by removed title") << 0.0 << 100.0 << "" << int(RemovalTableModel::Title) << false
                                       << QList<int>{7, 3, 5, 8, 4};
-    QTest::newRow("by kept line, last first") << 0.0 << 100.0 << "" << int(RemovalTableModel::KeptLine) << true
-                                              << QList<int>{4, 8, 3, 5, 7};
+    QTest::newRow("by kept line, last first")
+        << 0.0 << 100.0 << "" << int(RemovalTableModel::KeptLine) << true << QList<int>{4, 8, 3, 5, 7};
     QTest::newRow("scores 80 to 85, both ends in") << 80.0 << 85.0 << "" << line << false << QList<int>{4, 8};
     QTest::newRow("exactly 87.5") << 87.5 << 87.5 << "" << line << false << QList<int>{3, 5};
     QTest::newRow("range upside down") << 90.0 << 80.0 << "" << line << false << QList<int>{};
     QTest::newRow("text in the kept title") << 0.0 << 100.0 << "北京" << line << false << QList<int>{4, 8};
-    QTest::newRow("text in either title, any case") << 0.0 << 100.0 << "ABCDEFGH" << line << false
-                                                    << QList<int>{3, 5, 7};
+    QTest::newRow("text in either title, any case")
+        << 0.0 << 100.0 << "ABCDEFGH" << line << false << QList<int>{3, 5, 7};
     QTest::newRow("text in the removed title only") << 0.0 << 100.0 << "x" << line << false << QList<int>{3};
     QTest::newRow("text and range together") << 85.0 << 90.0 << "fhg" << score << true << QList<int>{5};
     QTest::newRow("text nowhere") << 0.0 << 100.0 << "无此字" << line << false << QList<int>{};
@@ -191,7 +192,7 @@ void ReviewModelTest::sortKeepsTheSelection() {
     groups.SetPass(RecordedPass(), nullptr);
     groups.sort(RemovalGroupModel::Line, Qt::AscendingOrder);
     const QPersistentModelIndex child = groups.index(1, RemovalGroupModel::Title, groups.index(0, 0));  // line 5
-    const QPersistentModelIndex group = groups.index(1, 0);  // kept line 2
+    const QPersistentModelIndex group = groups.index(1, 0);                                             // kept line 2
     groups.sort(RemovalGroupModel::Score, Qt::DescendingOrder);
     QCOMPARE(groups.data(child, Qt::DisplayRole).toString(), QStringLiteral("abcdefhg"));
     QCOMPARE(groups.data(group, Qt::DisplayRole).toInt(), 2);
@@ -207,15 +208,13 @@ void ReviewModelTest::groups_data() {
     QTest::addColumn<QList<QList<int>>>("groups");
 
     const int count = RemovalGroupModel::Count;
-    QTest::newRow("most removed first") << 0.0 << "" << count << true
-                                        << QList<QList<int>>{{1, 3, 5, 7}, {2, 4, 8}};
-    QTest::newRow("fewest removed first") << 0.0 << "" << count << false
-                                          << QList<QList<int>>{{2, 4, 8}, {1, 3, 5, 7}};
-    QTest::newRow("by kept line, last first") << 0.0 << "" << int(RemovalGroupModel::Line) << true
-                                              << QList<QList<int>>{{2, 8, 4}, {1, 7, 5, 3}};
+    QTest::newRow("most removed first") << 0.0 << "" << count << true << QList<QList<int>>{{1, 3, 5, 7}, {2, 4, 8}};
+    QTest::newRow("fewest removed first") << 0.0 << "" << count << false << QList<QList<int>>{{2, 4, 8}, {1, 3, 5, 7}};
+    QTest::newRow("by kept line, last first")
+        << 0.0 << "" << int(RemovalGroupModel::Line) << true << QList<QList<int>>{{2, 8, 4}, {1, 7, 5, 3}};
     // Groups by their best score, the titles under them by their own.
-    QTest::newRow("by score, highest first") << 0.0 << "" << int(RemovalGroupModel::Score) << true
-                                             << QList<QList<int>>{{1, 7, 3, 5}, {2, 8, 4}};
+    QTest::newRow("by score, highest first")
+        << 0.0 << "" << int(RemovalGroupModel::Score) << true << QList<QList<int>>{{1, 7, 3, 5}, {2, 8, 4}};
     // A group counts only what the filter shows, and goes when it shows nothing.
     QTest::newRow("scores from 85") << 85.0 << "" << count << true << QList<QList<int>>{{1, 3, 5, 7}};
     QTest::newRow("text under one group") << 0.0 << "您" << count << true << QList<QList<int>>{{2, 4}};
@@ -252,30 +251,35 @@ void ReviewModelTest::restores_data() {
     QTest::addColumn<int>("asked");
 
     const QString kept = kKeptText;
-    QTest::newRow("one title, at its place") << QStringList{"restore 4"}
-                                             << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n" << QList<int>{4} << 0;
+    QTest::newRow("one title, at its place")
+        << QStringList{"restore 4"} << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n"
+        << QList<int>{4} << 0;
     QTest::newRow("three at once, in list order")
-        << QStringList{"restore 8 3 5"} << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nabcdefhg\r\nxyz\r\n北京欢迎你们\r\nxyw\r\n"
+        << QStringList{"restore 8 3 5"}
+        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nabcdefhg\r\nxyz\r\n北京欢迎你们\r\nxyw\r\n"
         << QList<int>{3, 5, 8} << 0;
     QTest::newRow("all five, then undone") << QStringList{"restore 3 4 5 7 8", "undo"} << kept << QList<int>{} << 0;
     QTest::newRow("three one by one, the last undone")
         << QStringList{"restore 7", "restore 3", "restore 8", "undo"}
-        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nxyz\r\nABCDEFGH\r\nxyw\r\n" << QList<int>{3, 7} << 0;
+        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nxyz\r\nABCDEFGH\r\nxyw\r\n"
+        << QList<int>{3, 7} << 0;
     QTest::newRow("undone and redone") << QStringList{"restore 3 7", "undo", "redo"}
                                        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nxyz\r\nABCDEFGH\r\nxyw\r\n"
                                        << QList<int>{3, 7} << 0;
     QTest::newRow("one taken out again, then that undone")
         << QStringList{"restore 3 5", "unrestore 3", "undo", "undo", "redo"}
-        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nabcdefhg\r\nxyz\r\nxyw\r\n" << QList<int>{3, 5} << 0;
-    QTest::newRow("a new step drops what could be redone")
-        << QStringList{"restore 3", "undo", "restore 4", "redo"} << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n"
-        << QList<int>{4} << 0;
-    QTest::newRow("restored twice is restored once") << QStringList{"restore 4", "restore 4 4", "undo"} << kept
-                                                     << QList<int>{} << 0;
+        << "abcdefgh\r\n北京欢迎你\r\nabcdefgx\r\nabcdefhg\r\nxyz\r\nxyw\r\n"
+        << QList<int>{3, 5} << 0;
+    QTest::newRow("a new step drops what could be redone") << QStringList{"restore 3", "undo", "restore 4", "redo"}
+                                                           << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n"
+                                                           << QList<int>{4} << 0;
+    QTest::newRow("restored twice is restored once")
+        << QStringList{"restore 4", "restore 4 4", "undo"} << kept << QList<int>{} << 0;
     QTest::newRow("edited by hand, the user says no")
         << QStringList{"type", "answer no", "restore 4"} << kept + "手动" << QList<int>{} << 1;
     QTest::newRow("edited by hand, the user says yes")
-        << QStringList{"type", "restore 4"} << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n" << QList<int>{4} << 1;
+        << QStringList{"type", "restore 4"} << "abcdefgh\r\n北京欢迎你\r\n北京欢迎您\r\nxyz\r\nxyw\r\n"
+        << QList<int>{4} << 1;
     QTest::newRow("a title changed by hand, the user says no")
         << QStringList{"answer no", "type at the start", "restore 4"} << "手动" + kept << QList<int>{} << 1;
     QTest::newRow("emptied by hand, then undone with yes")
@@ -352,7 +356,8 @@ void ReviewModelTest::restoreIsOneChangeWithTheCaretOnTheTitle() {
     QCOMPARE(editor.textCursor().blockNumber(), 2);  // the first restored title, line 3 of the list
     QCOMPARE(editor.textCursor().positionInBlock(), 0);
     QCOMPARE(repainted.size(), 1);
-    QCOMPARE(model.data(model.index(0, RemovalTableModel::State), Qt::DisplayRole).toString(), QStringLiteral("已恢复"));
+    QCOMPARE(model.data(model.index(0, RemovalTableModel::State), Qt::DisplayRole).toString(),
+             QStringLiteral("已恢复"));
     QCOMPARE(model.data(model.index(1, RemovalTableModel::State), Qt::DisplayRole).toString(), QString());
 
     QVERIFY(ledger.Undo());

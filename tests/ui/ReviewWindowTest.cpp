@@ -19,13 +19,13 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "WindowFixture.h"
 #include "files/EditorText.h"
+#include "support/ModalDriver.h"
 #include "ui/Main.h"
 #include "ui/RemovalTableModel.h"
 #include "ui/ReviewWindow.h"
 #include "ui/ThresholdEdit.h"
-#include "WindowFixture.h"
-#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -37,8 +37,9 @@ const char kList[] =
     "北京欢迎你\n今天天气很好\n北京欢迎您\n今天天气很好啊\nBreaking News\nbreaking news\n今天气天很好\n"
     "北京欢迎你们\n明天有雨\n他说\"你好\",再见\n他说\"你好\",再见!\n";
 
-QString Crlf(const char* lines) { return QString::fromUtf8(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n")); }
-
+QString Crlf(const char* lines) {
+    return QString::fromUtf8(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
 
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
@@ -128,7 +129,8 @@ void ReviewWindowTest::openedFromTheRightEditorsMenu() {
     QCOMPARE(w.Review()->findChild<QLabel*>(QStringLiteral("Summary"))->text(),
              QStringLiteral("还没有去重结果。点击主窗口的“去除相似度>=”去重后，这里列出被去除的标题。"));
     // The left editor's menu has no such entry.
-    QContextMenuEvent leftEvent(QContextMenuEvent::Mouse, QPoint(20, 20), w.left.viewport()->mapToGlobal(QPoint(20, 20)));
+    QContextMenuEvent leftEvent(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                w.left.viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(w.left.viewport(), &leftEvent);
     auto* leftMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(leftMenu != nullptr);
@@ -165,14 +167,13 @@ void ReviewWindowTest::passReviewRestoreUndoAndExport() {
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 0);
     Export(*review, "ExportTsvButton", folder.filePath(QStringLiteral("review")));
-    const QByteArray allRows =
-        "line\ttitle\tremoved_by_line\tremoved_by_title\tscore\r\n"
-        "3\t北京欢迎您\t1\t北京欢迎你\t80\r\n"
-        "4\t今天天气很好啊\t2\t今天天气很好\t85.71428571428571\r\n"
-        "6\tbreaking news\t5\tBreaking News\t100\r\n"
-        "7\t今天气天很好\t2\t今天天气很好\t83.33333333333334\r\n"
-        "8\t北京欢迎你们\t1\t北京欢迎你\t83.33333333333334\r\n"
-        "11\t他说\"你好\",再见!\t10\t他说\"你好\",再见\t90\r\n";
+    const QByteArray allRows = "line\ttitle\tremoved_by_line\tremoved_by_title\tscore\r\n"
+                               "3\t北京欢迎您\t1\t北京欢迎你\t80\r\n"
+                               "4\t今天天气很好啊\t2\t今天天气很好\t85.71428571428571\r\n"
+                               "6\tbreaking news\t5\tBreaking News\t100\r\n"
+                               "7\t今天气天很好\t2\t今天天气很好\t83.33333333333334\r\n"
+                               "8\t北京欢迎你们\t1\t北京欢迎你\t83.33333333333334\r\n"
+                               "11\t他说\"你好\",再见!\t10\t他说\"你好\",再见\t90\r\n";
     QCOMPARE(FileBytes(folder.filePath(QStringLiteral("review.tsv"))), allRows);
     QCOMPARE(FileBytes(folder.filePath(QStringLiteral("dedup.tsv"))), allRows);
 
@@ -186,21 +187,24 @@ void ReviewWindowTest::passReviewRestoreUndoAndExport() {
     const QString why = review->findChild<QTextBrowser*>(QStringLiteral("Explanation"))->toPlainText();
     QVERIFY2(why.contains(QStringLiteral("保留的标题（第 2 行）")), qPrintable(why));
     QVERIFY2(why.contains(QStringLiteral("1 − 编辑距离 1 ÷ 较长标题的 6 个字符")), qPrintable(why));
-    QVERIFY2(why.contains(QStringLiteral("编辑 1 处：替换 0 个字符，删除 0 个，插入 0 个，交换 1 处")), qPrintable(why));
+    QVERIFY2(why.contains(QStringLiteral("编辑 1 处：替换 0 个字符，删除 0 个，插入 0 个，交换 1 处")),
+             qPrintable(why));
 
     // Two restored at once, then one more: each at its place in list order, the caret (and
     // the line label) on the first title of the step.
     SelectLines(*review, {7, 8});
     QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("RestoreButton")), Qt::LeftButton);
     QCOMPARE(EditorText(w.right),
-             Crlf("北京欢迎你\n今天天气很好\nBreaking News\n今天气天很好\n北京欢迎你们\n明天有雨\n他说\"你好\",再见\n"));
+             Crlf(
+                 "北京欢迎你\n今天天气很好\nBreaking News\n今天气天很好\n北京欢迎你们\n明天有雨\n他说\"你好\",再见\n"));
     QCOMPARE(w.rightLabel.text(), QStringLiteral("行数:4/7"));
     SelectLines(*review, {3});
     auto& restore = *review->findChild<QPushButton*>(QStringLiteral("RestoreButton"));
     QCOMPARE(restore.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     QTest::mouseClick(&restore, Qt::LeftButton);
-    QCOMPARE(EditorText(w.right), Crlf("北京欢迎你\n今天天气很好\n北京欢迎您\nBreaking News\n今天气天很好\n北京欢迎你们\n"
-                                       "明天有雨\n他说\"你好\",再见\n"));
+    QCOMPARE(EditorText(w.right),
+             Crlf("北京欢迎你\n今天天气很好\n北京欢迎您\nBreaking News\n今天气天很好\n北京欢迎你们\n"
+                  "明天有雨\n他说\"你好\",再见\n"));
     QCOMPARE(w.rightLabel.text(), QStringLiteral("行数:3/8"));
     QCOMPARE(review->TableModel().data(review->TableModel().index(0, RemovalTableModel::State), Qt::DisplayRole),
              QVariant(QStringLiteral("已恢复")));

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "similarity/Threshold.h"
-#include "ui/ThresholdEdit.h"
 #include "support/ModalDriver.h"
+#include "ui/ThresholdEdit.h"
 
 using namespace quenfold;
 
@@ -49,16 +49,26 @@ struct Fixture {
             const qsizetype close = script.indexOf(u'}', i);
             const QString key = script.mid(i + 1, close - i - 1);
             i = close;
-            if (key == "Home") QTest::keyClick(edit, Qt::Key_Home);
-            else if (key == "End") QTest::keyClick(edit, Qt::Key_End);
-            else if (key == "Right") QTest::keyClick(edit, Qt::Key_Right);
-            else if (key == "Del") QTest::keyClick(edit, Qt::Key_Delete);
-            else if (key == "BS") QTest::keyClick(edit, Qt::Key_Backspace);
-            else if (key == "All") text->selectAll();
-            else if (key == "Tab") other->setFocus(Qt::TabFocusReason);
-            else if (key == "Up") QTest::keyClick(edit, Qt::Key_Up);
-            else if (key == "Down") QTest::keyClick(edit, Qt::Key_Down);
-            else QFAIL(qPrintable("unknown key " + key));
+            if (key == "Home")
+                QTest::keyClick(edit, Qt::Key_Home);
+            else if (key == "End")
+                QTest::keyClick(edit, Qt::Key_End);
+            else if (key == "Right")
+                QTest::keyClick(edit, Qt::Key_Right);
+            else if (key == "Del")
+                QTest::keyClick(edit, Qt::Key_Delete);
+            else if (key == "BS")
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else if (key == "All")
+                text->selectAll();
+            else if (key == "Tab")
+                other->setFocus(Qt::TabFocusReason);
+            else if (key == "Up")
+                QTest::keyClick(edit, Qt::Key_Up);
+            else if (key == "Down")
+                QTest::keyClick(edit, Qt::Key_Down);
+            else
+                QFAIL(qPrintable("unknown key " + key));
         }
     }
 };
@@ -104,8 +114,7 @@ void ThresholdEditTest::typing_data() {
     row("comma enters the separator", "{All}80,5", "80.5", 8050);
     row("two decimals", "{All}80.25", "80.25", 8025);
     row("third decimal refused", "{All}80.259", "80.25", 8025);
-    row("third decimal refused in the middle", "{All}80.25{Home}{Right}{Right}{Right}9",
-        "80.25", 8025);
+    row("third decimal refused in the middle", "{All}80.25{Home}{Right}{Right}{Right}9", "80.25", 8025);
     row("minus before digits refused", "{All}-5", "-", 100);
     row("minus in front of a number refused", "{Home}-", "80", 8000);
     row("plus sign", "{All}+5", "+5", 500);
@@ -117,8 +126,7 @@ void ThresholdEditTest::typing_data() {
     row("emptied", "{All}{BS}", "", kNone);
     row("trailing zero kept while typing", "{All}80.50", "80.50", 8050);
     row("sixteenth digit refused", "{All}1111111111111111", "111111111111111", 9900);
-    row("no digit after fifteen in front of the separator", "{All}111111111111111.5",
-        "111111111111111.", 9900);
+    row("no digit after fifteen in front of the separator", "{All}111111111111111.5", "111111111111111.", 9900);
     row("sixteenth digit replacing a selection", "{All}111111111111111{All}2", "2", 200);
 }
 
@@ -135,14 +143,22 @@ void ThresholdEditTest::typing() {
 void ThresholdEditTest::leavingShowsShortestForm_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("150") << "150" << "99";
-    QTest::newRow("0") << "0" << "1";
-    QTest::newRow("080") << "080" << "80";
-    QTest::newRow("80.50") << "80.50" << "80.5";
-    QTest::newRow("80.05") << "80.05" << "80.05";
-    QTest::newRow("lone minus") << "-" << "1";
-    QTest::newRow("trailing separator") << "7." << "7";
-    QTest::newRow("empty stays empty") << "" << "";
+    QTest::newRow("150") << "150"
+                         << "99";
+    QTest::newRow("0") << "0"
+                       << "1";
+    QTest::newRow("080") << "080"
+                         << "80";
+    QTest::newRow("80.50") << "80.50"
+                           << "80.5";
+    QTest::newRow("80.05") << "80.05"
+                           << "80.05";
+    QTest::newRow("lone minus") << "-"
+                                << "1";
+    QTest::newRow("trailing separator") << "7."
+                                        << "7";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
 }
 
 void ThresholdEditTest::leavingShowsShortestForm() {
@@ -157,14 +173,22 @@ void ThresholdEditTest::pasting_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("selectedWhole");
-    QTest::newRow("number") << "75" << "75" << false;
-    QTest::newRow("number among other text") << "约 12.345 %" << "12.35" << false;
-    QTest::newRow("comma as separator") << "1,5" << "1.5" << false;
-    QTest::newRow("negative") << "-20" << "1" << false;
-    QTest::newRow("above the range") << "250" << "99" << false;
-    QTest::newRow("rounds into the bound") << "99.996" << "99" << false;
-    QTest::newRow("no number") << "相似度" << "80" << true;
-    QTest::newRow("unreadable") << "1.2.3" << "80" << true;
+    QTest::newRow("number") << "75"
+                            << "75" << false;
+    QTest::newRow("number among other text") << "约 12.345 %"
+                                             << "12.35" << false;
+    QTest::newRow("comma as separator") << "1,5"
+                                        << "1.5" << false;
+    QTest::newRow("negative") << "-20"
+                              << "1" << false;
+    QTest::newRow("above the range") << "250"
+                                     << "99" << false;
+    QTest::newRow("rounds into the bound") << "99.996"
+                                           << "99" << false;
+    QTest::newRow("no number") << "相似度"
+                               << "80" << true;
+    QTest::newRow("unreadable") << "1.2.3"
+                                << "80" << true;
 }
 
 void ThresholdEditTest::pasting() {
@@ -182,13 +206,20 @@ void ThresholdEditTest::pasting() {
 void ThresholdEditTest::stepping_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("text");
-    QTest::newRow("up") << "{Up}" << "81";
-    QTest::newRow("down keeps decimals") << "{All}80.5{Down}" << "79.5";
-    QTest::newRow("up at 99 stays") << "{All}99{Up}" << "99";
-    QTest::newRow("down at 1 stays") << "{All}1{Down}" << "1";
-    QTest::newRow("up from above the range") << "{All}150{Up}" << "99";
-    QTest::newRow("up from empty") << "{All}{BS}{Up}" << "1";
-    QTest::newRow("down from empty") << "{All}{BS}{Down}" << "1";
+    QTest::newRow("up") << "{Up}"
+                        << "81";
+    QTest::newRow("down keeps decimals") << "{All}80.5{Down}"
+                                         << "79.5";
+    QTest::newRow("up at 99 stays") << "{All}99{Up}"
+                                    << "99";
+    QTest::newRow("down at 1 stays") << "{All}1{Down}"
+                                     << "1";
+    QTest::newRow("up from above the range") << "{All}150{Up}"
+                                             << "99";
+    QTest::newRow("up from empty") << "{All}{BS}{Up}"
+                                   << "1";
+    QTest::newRow("down from empty") << "{All}{BS}{Down}"
+                                     << "1";
 }
 
 void ThresholdEditTest::stepping() {
@@ -204,8 +235,8 @@ void ThresholdEditTest::wheelStepsOnlyWithoutModifiers() {
     Fixture f;
     const QPointF at(5, 5);
     const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-        QWheelEvent wheel(at, f.edit->mapToGlobal(at), QPoint(), QPoint(0, delta), buttons,
-                          modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, f.edit->mapToGlobal(at), QPoint(), QPoint(0, delta), buttons, modifiers,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(f.edit, &wheel);
     };
     turn(120, Qt::NoModifier, Qt::NoButton);

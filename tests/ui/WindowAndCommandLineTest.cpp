@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "files/EditorText.h"
 #include "WindowFixture.h"
+#include "files/EditorText.h"
 #include "support/ModalDriver.h"
 
 using namespace quenfold;
@@ -22,7 +22,7 @@ QStringList NearDuplicateList() {
     const QStringList bases = {
         QStringLiteral("城市地铁新线今日开通 早高峰客流平稳"), QStringLiteral("本周末气温回升 周日最高可达二十度"),
         QStringLiteral("Central bank holds rates steady"),     QStringLiteral("新能源汽车销量连续三个月增长"),
-        QStringLiteral("Local team wins the cup final"),        QStringLiteral("图书馆延长开放时间至晚上十点"),
+        QStringLiteral("Local team wins the cup final"),       QStringLiteral("图书馆延长开放时间至晚上十点"),
     };
     QStringList titles;
     for (int round = 0; round < 12; ++round) {
@@ -116,7 +116,8 @@ private slots:
         pass.OnMessageBox();
         pass.Run([&] { QTest::mouseClick(&window.Get<QPushButton>("Button1"), Qt::LeftButton); });
         QCOMPARE(pass.Problems(), QStringList());
-        const QString kept = QStringLiteral(u"甲\u2029乙丙丁\r\n\uFDD0北京\uFDD1\r\n北京\r\na\u2028bcde\r\n\uFEFF标题\r\n");
+        const QString kept =
+            QStringLiteral(u"甲\u2029乙丙丁\r\n\uFDD0北京\uFDD1\r\n北京\r\na\u2028bcde\r\n\uFEFF标题\r\n");
         QCOMPARE(EditorText(window.Get<QPlainTextEdit>("mmo3")), kept);
         QCOMPARE(Deduplicated(input, QStringLiteral("80")), kept.toUtf8());
 

@@ -5,10 +5,10 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "support/ModalDriver.h"
 #include "ui/ErrorPresentation.h"
 #include "ui/LinePosition.h"
 #include "ui/PaneSplitter.h"
-#include "support/ModalDriver.h"
 
 using namespace quenfold;
 
@@ -90,10 +90,14 @@ void WindowPiecesTest::linePositionChangesNothing() {
 void WindowPiecesTest::applicationTitle_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "/usr/bin/quenfold" << "quenfold";
-    QTest::newRow("upper case after the first") << "/opt/QUENFOLD" << "Quenfold";
-    QTest::newRow("cut at the first dot") << "/a.b/My.Tool.exe" << "My";
-    QTest::newRow("first character kept") << "x/aBC" << "abc";
+    QTest::newRow("plain") << "/usr/bin/quenfold"
+                           << "quenfold";
+    QTest::newRow("upper case after the first") << "/opt/QUENFOLD"
+                                                << "Quenfold";
+    QTest::newRow("cut at the first dot") << "/a.b/My.Tool.exe"
+                                          << "My";
+    QTest::newRow("first character kept") << "x/aBC"
+                                          << "abc";
 }
 
 void WindowPiecesTest::applicationTitle() {
@@ -105,12 +109,18 @@ void WindowPiecesTest::applicationTitle() {
 void WindowPiecesTest::errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
-    QTest::newRow("Chinese") << "无法打开文件" << "无法打开文件.";
-    QTest::newRow("dot") << "Done." << "Done.";
-    QTest::newRow("before the dot in code order") << "Really!" << "Really!";
-    QTest::newRow("the character after the dot") << "a/" << "a/.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("Chinese") << "无法打开文件"
+                             << "无法打开文件.";
+    QTest::newRow("dot") << "Done."
+                         << "Done.";
+    QTest::newRow("before the dot in code order") << "Really!"
+                                                  << "Really!";
+    QTest::newRow("the character after the dot") << "a/"
+                                                 << "a/.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void WindowPiecesTest::errorBoxText() {
