@@ -10,6 +10,7 @@
 #include "similarity/DistanceLimit.h"
 #include "similarity/ExactRatio.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/SignatureScan.h"
 #include "similarity/WorkTeam.h"
 
 // Every archive title takes a turn, in any order and on any thread: it compares itself with
@@ -66,6 +67,7 @@ void LowerTo(std::atomic<std::size_t>& first, std::size_t archive) {
 struct Worker {
     CachedScorer scorer;
     ScorerWorkspace workspace;
+    std::vector<std::uint32_t> survivors;  // positions within a run of one length
     std::uint64_t comparisons = 0;
 };
 
@@ -91,6 +93,7 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
     for (std::size_t p = 0; p < input.size(); ++p) first[p].store(kNone, std::memory_order_relaxed);
 
     std::vector<Worker> workers(team.size());
+    for (Worker& worker : workers) worker.survivors.resize(input.size());
     const std::size_t tasks = (archive.size() + kArchivePerTask - 1) / kArchivePerTask;
     std::atomic<std::size_t> tasksDone{0};
     auto lastProgress = std::chrono::steady_clock::now();
@@ -112,13 +115,16 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
             bool scorerReady = false;
             for (std::int32_t later = low; later <= high; ++later) {
                 const std::int32_t kmax = kmaxByLength[static_cast<std::size_t>(std::max(length, later))];
+                const std::size_t start = sorted.lengthStart[static_cast<std::size_t>(later)];
                 const std::size_t stop = sorted.lengthStart[static_cast<std::size_t>(later) + 1];
-                for (std::size_t p = sorted.lengthStart[static_cast<std::size_t>(later)]; p < stop; ++p) {
-                    // Proven too far on the signatures, then the sketches, before the scorer
-                    // is set up: each signature bit one title lacks is a unit it lacks, so
-                    // the bag distance, and with it the distance, is at least their count.
-                    const std::uint64_t signature = sorted.signature[p];
-                    if (SignaturesExceed(sketch.signature, signature, kmax)) continue;
+                // Proven too far on the signatures, then the sketches, before the scorer is
+                // set up: each signature bit one title lacks is a unit it lacks, so the bag
+                // distance, and with it the distance, is at least their count. Most pairs end
+                // with the signatures, which are read in one sweep over the run.
+                const std::size_t survivors = SignatureSurvivors(sketch.signature, sorted.signature.data() + start,
+                                                                 stop - start, kmax, worker.survivors.data());
+                for (std::size_t s = 0; s < survivors; ++s) {
+                    const std::size_t p = start + worker.survivors[s];
                     if (first[p].load(std::memory_order_relaxed) < a) continue;
                     if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
                     if (!scorerReady) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "similarity/ArchivePass.h"
+#include "similarity/SignatureScan.h"
 #include "similarity/SimilarityRatio.h"
+#include "similarity/TitleSignature.h"
 #include "support/RandomTitles.h"
 #include "support/TestScale.h"
 #include "support/Thresholds.h"
@@ -140,3 +143,35 @@ TEST(ArchivePass, LongListsGiveTheSameResultOnEveryNumberOfThreads) {
 }
 
 }  // namespace
+
+namespace quenfold {
+namespace {
+
+TEST(ArchiveSignatures, SweepKeepsExactlyThePositionsTheSignaturesDoNotRuleOut) {
+    // Signatures from sparse to dense, limits from none at all to beyond every count: both
+    // sweeps keep, in order, exactly the positions SignaturesExceed leaves.
+    std::mt19937_64 rng(53);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint64_t> signatures(rng() % 300);
+        const auto randomSignature = [&] {
+            std::uint64_t v = rng();
+            for (int k = static_cast<int>(rng() % 4); k > 0; --k) v &= rng();  // sparser
+            return v;
+        };
+        for (std::uint64_t& s : signatures) s = randomSignature();
+        const std::uint64_t signature = randomSignature();
+        const auto kmax = static_cast<std::int32_t>(rng() % 70) - 2;
+        std::vector<std::uint32_t> expected;
+        for (std::size_t p = 0; p < signatures.size(); ++p) {
+            if (!SignaturesExceed(signature, signatures[p], kmax)) expected.push_back(static_cast<std::uint32_t>(p));
+        }
+        for (const auto sweep : {&SignatureSurvivors, &PlainSignatureSurvivors}) {
+            std::vector<std::uint32_t> kept(signatures.size());
+            kept.resize(sweep(signature, signatures.data(), signatures.size(), kmax, kept.data()));
+            ASSERT_EQ(kept, expected) << "round " << round << ", kmax " << kmax;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenfold
