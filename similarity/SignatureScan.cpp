@@ -6,29 +6,26 @@ namespace quenfold {
 
 namespace {
 
-// Keeps each position without a branch: whether a signature survives varies from title to
-// title, and a mispredicted branch costs more than the two counts.
-template <typename Count>
-inline std::size_t Survivors(std::uint64_t signature, const std::uint64_t* signatures, std::size_t count,
-                             std::int32_t kmax, std::uint32_t* out, Count countBits) {
-    std::size_t kept = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-        const std::uint64_t other = signatures[p];
-        const auto exceeds = static_cast<unsigned>(countBits(signature & ~other) > kmax) |
-                             static_cast<unsigned>(countBits(other & ~signature) > kmax);
-        out[kept] = static_cast<std::uint32_t>(p);
-        kept += exceeds ^ 1u;
-    }
+// Each position is kept without a branch: whether a signature survives varies from title to
+// title, and a mispredicted branch costs more than the two counts. The loop is written out
+// in each function so that the count inlines into it (an instruction of the function's own
+// target, or the plain bit count).
+#define QUENFOLD_SIGNATURE_SWEEP(countBits)                                                \
+    std::size_t kept = 0;                                                                  \
+    for (std::size_t p = 0; p < count; ++p) {                                              \
+        const std::uint64_t other = signatures[p];                                         \
+        const auto exceeds = static_cast<unsigned>(countBits(signature & ~other) > kmax) | \
+                             static_cast<unsigned>(countBits(other & ~signature) > kmax);  \
+        out[kept] = static_cast<std::uint32_t>(p);                                         \
+        kept += exceeds ^ 1u;                                                              \
+    }                                                                                      \
     return kept;
-}
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("popcnt"))) std::size_t PopcountSurvivors(std::uint64_t signature,
                                                                 const std::uint64_t* signatures, std::size_t count,
                                                                 std::int32_t kmax, std::uint32_t* out) {
-    return Survivors(
-        signature, signatures, count, kmax, out,
-        [](std::uint64_t v) __attribute__((target("popcnt"))) { return __builtin_popcountll(v); });
+    QUENFOLD_SIGNATURE_SWEEP(__builtin_popcountll)
 }
 
 bool HasPopcount() {
@@ -43,9 +40,7 @@ bool HasPopcount() {
 }  // namespace
 
 std::size_t PlainSignatureSurvivors(std::uint64_t signature, const std::uint64_t* signatures, std::size_t count,
-                                    std::int32_t kmax, std::uint32_t* out) {
-    return Survivors(signature, signatures, count, kmax, out, [](std::uint64_t v) { return CountBits(v); });
-}
+                                    std::int32_t kmax, std::uint32_t* out){QUENFOLD_SIGNATURE_SWEEP(CountBits)}
 
 std::size_t SignatureSurvivors(std::uint64_t signature, const std::uint64_t* signatures, std::size_t count,
                                std::int32_t kmax, std::uint32_t* out) {
@@ -54,5 +49,7 @@ std::size_t SignatureSurvivors(std::uint64_t signature, const std::uint64_t* sig
 #endif
     return PlainSignatureSurvivors(signature, signatures, count, kmax, out);
 }
+
+#undef QUENFOLD_SIGNATURE_SWEEP
 
 }  // namespace quenfold
