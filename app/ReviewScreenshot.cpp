@@ -3,12 +3,10 @@
 // pair of a title that went with a swap (or else the fourth row) is explained; then the
 // review window is grabbed from the display it runs on (an X server such as Xvfb).
 // Usage: quenfold_review_screenshot <titles.txt (UTF-8)> <out.png>
-#include <cstdio>
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,12 +14,11 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "files/EditorText.h"
+#include "app/ScreenshotWindow.h"
 #include "similarity/TitleAlignment.h"
 #include "ui/Main.h"
 #include "ui/RemovalTableModel.h"
 #include "ui/ReviewWindow.h"
-#include "ui/StartUp.h"
 
 namespace {
 
@@ -41,25 +38,13 @@ int RowWithASwap(const quenfold::RemovalTableModel& model, const quenfold::PassR
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quenfold_review_screenshot <titles.txt> <out.png>\n");
-        return 2;
-    }
-    QFile titles(QString::fromLocal8Bit(argv[1]));
-    if (!titles.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
-    const QString text = QString::fromUtf8(titles.readAll());
-    const QString output = QString::fromLocal8Bit(argv[2]);
-
-    quenfold::PrepareApplication(application);
-    quenfold::TMainFrm window;
-    window.move(0, 0);
-    window.show();
-    quenfold::ReplaceEditorText(*window.findChild<QPlainTextEdit*>(QStringLiteral("mmo1")), text);
-
     int exitCode = 1;
+    quenfold::ScreenshotWindow opened =
+        quenfold::OpenScreenshotWindow(application, argc, argv, "quenfold_review_screenshot", exitCode);
+    if (!opened.window) return exitCode;
+    quenfold::TMainFrm& window = *opened.window;
+    const QString& output = opened.output;
+
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -91,10 +91,6 @@ std::future<std::unique_ptr<ThresholdFilters>> StartFilters(const FoldedTitles& 
     return built.get_future();
 }
 
-bool Ready(const std::future<std::unique_ptr<ThresholdFilters>>& building) {
-    return building.valid() && building.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
 }  // namespace
 
 // The same walk on the cached scorer. A comparison reaches the threshold exactly when the
@@ -198,8 +194,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
                     building = StartFilters(folded, t);
                 }
                 // Filters built by now serve this turn already.
-                if (building.valid()) building.wait_for(kBuildWait);
-                if (Ready(building)) {
+                if (building.valid() && building.wait_for(kBuildWait) == std::future_status::ready) {
                     inUse = building.get();
                     filters = &*inUse->filters;
                     indexThreshold = inUse->threshold;
