@@ -12,7 +12,7 @@ namespace quenfold {
 
 // The titles of a list that are equal once their ASCII letters are folded, grouped under the
 // first of them. Such a repeat scores 100 against every title exactly as its first does, and
-// 100 reaches every threshold, so a pass at a fixed threshold settles it with its first: the
+// 100 reaches every threshold up to 100, so a pass at such a threshold settles it with its first: the
 // first kept removes it; the first removed by a kept title has it removed by the same title,
 // with the same score.
 class DistinctTitles {

@@ -206,6 +206,11 @@ PassResult RunFixedThresholdPass(const TitleList& titles, Threshold threshold, c
     constexpr std::size_t kMinTitlesForThreads = 4096;
     // One team for the whole pass: its helpers stay on their cores from one step to the next.
     WorkTeam team(n < kMinTitlesForThreads ? 1u : std::max(1u, options.threads));
+    // Equal titles score 100: only a threshold that 100 reaches (every one up to 100, not one
+    // above it or a NaN) lets the pass settle repeats with their first.
+    if (!ReachesThreshold(ScoreFromRatio(1.0), threshold)) {
+        return RunOnFolded(FoldedTitles(titles, team), threshold, options, team);
+    }
     const DistinctTitles distinct(titles, team);
     if (!distinct.AnyRepeats()) return RunOnFolded(FoldedTitles(titles, team), threshold, options, team);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -261,6 +262,10 @@ TEST(FixedThresholdEngine, EmptyAndTinyLists) {
     // Repeats (equal once folded) of a kept title and of a removed one.
     ExpectSamePass({u"abcde", u"abcdx", u"ABCDX", u"zzz", u"abcdx", u"ZZZ", u"abcde"}, 80.0);
     ExpectSamePass({u"abcde", u"abcdx", u"ABCDX", u"zzz", u"abcdx", u"ZZZ", u"abcde"}, 80.01);
+    // Thresholds that not even equal titles reach: every repeat is kept.
+    for (const Threshold threshold : {Threshold{100.5}, Threshold{std::numeric_limits<double>::quiet_NaN()}}) {
+        ExpectSamePass({u"abcde", u"abcdx", u"ABCDX", u"zzz", u"abcdx", u"ZZZ", u"abcde", u""}, threshold);
+    }
     // Unit counts past what the length scan's classes hold.
     const Title as(300, u'a');
     for (const Threshold threshold : {Threshold{99.0}, Threshold{80.0}, Threshold{50.0}}) {
