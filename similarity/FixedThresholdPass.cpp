@@ -50,13 +50,16 @@ struct PassState {
     RemovedMarks removed;
     std::optional<CandidateFilters> filters = std::nullopt;  // all but ScanOnly
     std::vector<std::uint32_t> present = {};  // ScanOnly: ascending; may still hold titles removed lately
+    // The titles' bigrams, for the bound the turns try before comparing.
+    std::optional<PairTokens> tokens = std::nullopt;
 };
 
 // One thread's comparisons and scratch memory, starting a cache line of its own so that the
 // threads' comparison counts do not share one.
 class alignas(64) Worker {
 public:
-    Worker(const FoldedTitles& titles, std::size_t count) : finder_(count), comparer_(titles) {}
+    Worker(const FoldedTitles& titles, const PairTokens* tokens, std::size_t count)
+        : finder_(count), comparer_(titles, tokens) {}
 
     // Fills `hits` with the titles after i, present in the state, that title i reaches, in
     // the order the candidates are visited.
@@ -110,9 +113,10 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
     } else {
         state.filters.emplace(folded, state.limits, options.search, team);
     }
+    state.tokens.emplace(folded, team);
     std::vector<Worker> workers;
     workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(folded, n);
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(folded, &*state.tokens, n);
 
     // Settles turn i: unless title i was removed by then (its turn, if computed, is
     // discarded), marks the titles it reached that are still present and keeps it. Returns
