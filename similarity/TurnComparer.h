@@ -24,10 +24,15 @@ namespace quenfold {
 template <typename Tag>
 class TurnComparer {
 public:
-    // With `tokens` (the bigram tokens of `titles`), the pairs the sketches leave are also
-    // tried against the shared bigrams (PairCounts) before they are queued.
-    explicit TurnComparer(const FoldedTitles& titles, const PairTokens* tokens = nullptr)
-        : titles_(titles), tokens_(tokens) {}
+    explicit TurnComparer(const FoldedTitles& titles) : titles_(titles) {}
+
+    // With `tokens` (the bigram tokens of the titles), the pairs the sketches leave are also
+    // tried against the shared bigrams (PairCounts) before they are compared; with null, no
+    // longer. Precondition: nothing is queued.
+    void UseTokens(const PairTokens* tokens) {
+        assert(batch_.empty());
+        tokens_ = tokens;
+    }
 
     // Starts the turn of title `kept`. Precondition: nothing is queued (Flush ended the last).
     void Start(std::size_t kept) {
@@ -100,7 +105,7 @@ private:
     };
 
     const FoldedTitles& titles_;
-    const PairTokens* tokens_;
+    const PairTokens* tokens_ = nullptr;
     std::size_t kept_ = 0;
     std::int32_t keptLength_ = 0;
     bool prepared_ = false;
