@@ -84,6 +84,9 @@ public:
         comparer_.Flush(reached);
     }
 
+    // Returns how many pairs this thread's turns have queued for the scorer.
+    std::uint64_t Queued() const { return comparer_.QueuedCount(); }
+
     // Has the turns try their pairs against the shared bigrams of the titles. Not while a turn runs.
     void UseTokens(const PairTokens& tokens) { comparer_.UseTokens(&tokens); }
 
@@ -103,6 +106,12 @@ private:
 // opening turns: below that, comparing every pair left costs less than building them (about as
 // much as a few dozen pairs per title of the list).
 constexpr std::size_t kFewLeftPerTitle = 16;
+
+// The titles' bigram tokens are built once the turns with the filters queue this many pairs a
+// turn for the scorer: building them costs about one comparison per title, and the bound
+// saves a share of the comparisons (on Chinese lists at 80 % under one pair a turn gets that
+// far, on English ones hundreds).
+constexpr std::uint64_t kQueuedPerTurnForBigrams = 8;
 
 // Returns the pass over the folded titles, run by the team.
 PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const PassOptions& options, WorkTeam& team) {
@@ -183,13 +192,17 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
             state.present.shrink_to_fit();
             state.filters.emplace(folded, state.limits, options.search, team);
             state.filters->Drop(blockBegin, isRemoved);
-            state.tokens.emplace(folded, team);
-            for (Worker& worker : workers) worker.UseTokens(*state.tokens);
             break;
         }
     }
     removedAtCompaction = turns.Settled() - result.kept.size();
     const std::size_t openingEnd = blockBegin;
+    const auto queuedPairs = [&] {
+        std::uint64_t queued = 0;
+        for (const Worker& worker : workers) queued += worker.Queued();
+        return queued;
+    };
+    const std::uint64_t queuedInOpening = queuedPairs();
     // Blocks only bound the hits kept at once and space out the compactions of `present`;
     // turns are settled as they finish, so a block's size barely changes the work done.
     const std::size_t blockSize = std::size_t{2048} * threads;
@@ -212,6 +225,13 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
                 scans.length += worker.Scans().length;
             }
             state.filters->WeighWindows(scans, team);
+        }
+        if (state.filters && !state.tokens && blockBegin < n &&
+            queuedPairs() - queuedInOpening >= kQueuedPerTurnForBigrams * (blockBegin - openingEnd)) {
+            // The bigram bound pays where many pairs a turn reach the scorer (titles of a
+            // small alphabet, like English), which the turns with the filters so far tell.
+            state.tokens.emplace(folded, team);
+            for (Worker& worker : workers) worker.UseTokens(*state.tokens);
         }
 
         const std::size_t removed = turns.Settled() - result.kept.size();

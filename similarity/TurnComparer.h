@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -54,38 +55,52 @@ public:
             if (std::abs(keptLength_ - titles_.Length(later)) > kmax) return;
             scorer_.Reset(titles_[kept_]);
             // Pairs with a long kept title are too far apart in length from the tokenized
-            // titles, or too long for the bound to prove much.
-            bigrams_ = tokens_ != nullptr && tokens_->Tokenized(kept_);
+            // titles, or too long for the bound to prove much. Nor does it prove much unless
+            // a pair must share a quarter of the kept title's bigrams (thresholds of about 75
+            // and above); this first pair's limit stands for the turn's.
+            const std::int64_t keptPairs = std::max(keptLength_ - 1, 0);
+            bigrams_ = tokens_ != nullptr && tokens_->Tokenized(kept_) &&
+                       4 * (keptPairs - 3 * std::int64_t{kmax}) >= keptPairs;
             if (bigrams_) pairs_.Reset(titles_[kept_]);
             prepared_ = true;
         }
         if (scorer_.ClearlyBeyond(titles_[later], titles_.Sketch(later), kmax)) return;
-        // The tokens are read when the batch is flushed; fetched now, they arrive meanwhile.
-        if (bigrams_ && tokens_->Tokenized(later) && pairs_.MayExceed(titles_.Length(later), kmax)) {
+        const bool bigrams =
+            bigrams_ && BigramCheckPays() && tokens_->Tokenized(later) && pairs_.MayExceed(titles_.Length(later), kmax);
+        if (bigrams) {
+            // The tokens are read when the batch is flushed; fetched now, they arrive meanwhile.
             const std::span<const std::uint16_t> tokens = tokens_->Of(later);
             const auto* bytes = reinterpret_cast<const char*>(tokens.data());
             for (std::size_t at = 0; at < tokens.size_bytes(); at += 64) __builtin_prefetch(bytes + at);
+            ++bigramsQueued_;
         }
         batch_.push_back({titles_[later], &titles_.Sketch(later), kmax, 0});
-        queued_.push_back({later, tag});
+        queued_.push_back({later, bigrams, tag});
+        ++queuedPairs_;
         if (batch_.size() == kBatch) Flush(reached);
     }
 
     // Compares the queued pairs, calling reached as Add does.
     template <typename Reached>
     void Flush(Reached&& reached) {
-        if (bigrams_) {
+        if (bigramsQueued_ != 0) {
             // The pairs the shared bigrams prove too far leave the batch.
             std::size_t kept = 0;
             for (std::size_t b = 0; b < batch_.size(); ++b) {
-                const std::uint32_t later = queued_[b].later;
-                if (tokens_->Tokenized(later) && pairs_.Exceeds(tokens_->Of(later), batch_[b].kmax)) continue;
+                if (queued_[b].bigrams) {
+                    ++bigramChecks_;
+                    if (pairs_.Exceeds(tokens_->Of(queued_[b].later), batch_[b].kmax)) {
+                        ++bigramProofs_;
+                        continue;
+                    }
+                }
                 batch_[kept] = batch_[b];
                 queued_[kept] = queued_[b];
                 ++kept;
             }
             batch_.resize(kept);
             queued_.resize(kept);
+            bigramsQueued_ = 0;
         }
         if (batch_.empty()) return;
         scorer_.BoundedDistances(batch_, workspace_);
@@ -96,11 +111,29 @@ public:
         queued_.clear();
     }
 
+    // Returns how many pairs have been queued for the scorer (or the bigram bound) so far.
+    std::uint64_t QueuedCount() const { return queuedPairs_; }
+
 private:
     static constexpr std::size_t kBatch = 32;
 
+    // Returns whether to try the bigram bound on the next pair. A check costs about a quarter
+    // of a comparison of short titles, so it pays where it proves a quarter of the pairs too
+    // far and more (English titles at 80 %: two in three; at 70 %: hardly one in a thousand).
+    // That share is taken from the recent record; every 16th pair is checked anyway, so that
+    // the record follows the titles.
+    bool BigramCheckPays() {
+        if (bigramChecks_ >= 32 && bigramProofs_ * 4 < bigramChecks_ && ++bigramSkips_ % 16 != 0) return false;
+        if (bigramChecks_ >= 256) {
+            bigramChecks_ /= 2;
+            bigramProofs_ /= 2;
+        }
+        return true;
+    }
+
     struct Queued {
         std::uint32_t later;
+        bool bigrams;  // whether to try the bigram bound on the pair
         [[no_unique_address]] Tag tag;
     };
 
@@ -109,7 +142,13 @@ private:
     std::size_t kept_ = 0;
     std::int32_t keptLength_ = 0;
     bool prepared_ = false;
-    bool bigrams_ = false;  // whether the pairs of this turn are tried against the shared bigrams
+    std::uint64_t queuedPairs_ = 0;
+    // The recent record of the bigram bound: pairs checked, proven too far, and skipped.
+    std::uint32_t bigramChecks_ = 0;
+    std::uint32_t bigramProofs_ = 0;
+    std::uint32_t bigramSkips_ = 0;
+    std::size_t bigramsQueued_ = 0;  // pairs in the batch to try the bound on
+    bool bigrams_ = false;           // whether the pairs of this turn are tried against the shared bigrams
     CachedScorer scorer_;
     PairCounts pairs_;
     ScorerWorkspace workspace_;
