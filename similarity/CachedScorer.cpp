@@ -613,6 +613,8 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
     const bool shortKept = kept_.size() <= 128;
     workspace.jobs_.clear();
     workspace.wholeJobs_.clear();
+    workspace.bandJobs_.clear();
+    workspace.bandRemainders_.clear();
     for (LaterComparison& comparison : comparisons) {
         Remainders remainders;
         std::int32_t kmax = comparison.kmax;
@@ -624,12 +626,26 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         } else if (lanes && WholeTitlesPay(remainders.m, kmax)) {
             workspace.wholeJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
                                             kmax, &comparison.distance});
+        } else if (lanes && remainders.m > 128 && kmax > 126) {
+            // What the banded kernel would compute, in lanes.
+            workspace.bandJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
+                                           kmax, &comparison.distance});
+            workspace.bandRemainders_.push_back({remainders.prefix, remainders.m});
         } else {
             comparison.distance = Kernel(remainders, kmax, workspace);
         }
     }
     if (!workspace.wholeJobs_.empty()) {
         RunWholeLaneJobs(workspace.units_, table_, kept_.size(), workspace.wholeJobs_, workspace.laneScratch_);
+    }
+    if (workspace.bandJobs_.size() == 1) {
+        // A lone job is cheaper without the lanes.
+        const WholeJob& job = workspace.bandJobs_.front();
+        const auto [prefix, m] = workspace.bandRemainders_.front();
+        const std::size_t n = m + static_cast<std::size_t>(job.n) - kept_.size();
+        *job.result = Kernel({prefix, m, TitleView(job.text + prefix, n)}, job.kmax, workspace);
+    } else if (!workspace.bandJobs_.empty()) {
+        RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
     }
     if (workspace.jobs_.size() == 1) {
         // A lone job is cheaper without the lanes.
