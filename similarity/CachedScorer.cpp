@@ -563,11 +563,7 @@ std::int32_t CachedScorer::Kernel(const Columns& columns, const Remainders& rema
     const TitleView text = remainders.text;
     // The work of the kernel in block-columns, for BagCheckPays: counted by the banded
     // kernel, and at most the words per column of the others.
-    if (workspace.kernelCalls_ == 64) {
-        workspace.kernelCalls_ /= 2;
-        workspace.kernelWork_ /= 2;
-    }
-    ++workspace.kernelCalls_;
+    workspace.CountKernel(0);
     const auto work = [&](std::size_t words) { workspace.kernelWork_ += text.size() * words; };
     if (m <= 64) {
         work(1);
@@ -620,10 +616,13 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         std::int32_t kmax = comparison.kmax;
         if (Settle(comparison.later, *comparison.sketch, kmax, workspace, remainders, comparison.distance)) continue;
         if (lanes && shortKept) {
+            // A lane's block-column costs about a quarter of a scalar one.
+            workspace.CountKernel(remainders.text.size() * (remainders.m > 64 ? 2 : 1) / 4);
             workspace.jobs_.push_back({remainders.text.data(), static_cast<std::int32_t>(remainders.text.size()),
                                        static_cast<std::int32_t>(remainders.m),
                                        static_cast<std::uint32_t>(remainders.prefix), kmax, &comparison.distance});
         } else if (lanes && WholeTitlesPay(remainders.m, kmax)) {
+            workspace.CountKernel(comparison.later.size() * ((kept_.size() + 63) / 64) / 4);
             workspace.wholeJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
                                             kmax, &comparison.distance});
         } else if (lanes && remainders.m > 128 && kmax > 126) {

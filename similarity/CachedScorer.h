@@ -49,6 +49,15 @@ private:
     std::uint32_t bagSkips_ = 0;
     std::uint32_t kernelCalls_ = 0;
     std::uint64_t kernelWork_ = 0;
+    // Adds a comparison's table work, in block-columns, to the recent record.
+    void CountKernel(std::uint64_t work) {
+        if (kernelCalls_ == 64) {
+            kernelCalls_ /= 2;
+            kernelWork_ /= 2;
+        }
+        ++kernelCalls_;
+        kernelWork_ += work;
+    }
     VectorUnits units_;
     std::vector<LaneJob> jobs_;
     std::vector<WholeJob> wholeJobs_;

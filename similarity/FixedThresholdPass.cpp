@@ -94,6 +94,11 @@ private:
     TurnComparer<NoTag> comparer_;
 };
 
+// The filters are built when more than sqrt(kFewLeftPerTitle x n) titles are left after the
+// opening turns: below that, comparing every pair left costs less than building them (about as
+// much as a few dozen pairs per title of the list).
+constexpr std::size_t kFewLeftPerTitle = 16;
+
 // Returns the pass over the folded titles, run by the team.
 PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const PassOptions& options, WorkTeam& team) {
     const std::size_t n = folded.size();
@@ -104,12 +109,13 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
                     .removed = RemovedMarks(n)};
 
     PassResult result;
-    if (options.search == CandidateSearch::ScanOnly) {
-        state.present.resize(n);
-        std::iota(state.present.begin(), state.present.end(), 0u);
-    } else {
-        state.filters.emplace(folded, state.limits, options.search, team);
-    }
+    // Every pass starts on the plain list: its first turns compare their title with every
+    // later title left, and the filters are built only if enough titles are left after them.
+    // A turn over the plain list costs about what a scan's turn costs, and at low thresholds,
+    // where the first turns remove nearly everything, building the filters would cost more
+    // than the whole rest of the pass.
+    state.present.resize(n);
+    std::iota(state.present.begin(), state.present.end(), 0u);
     std::vector<Worker> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) workers.emplace_back(folded, n);
@@ -153,6 +159,30 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
 
     std::size_t blockBegin = 0;
     std::size_t removedAtCompaction = 0;
+    // The opening turns, one at a time on the plain list, for as long as each removes a good
+    // share of the titles left.
+    const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };
+    while (!state.present.empty()) {
+        const std::uint32_t next = state.present.front();  // every title before it is settled
+        const std::size_t before = state.present.size();
+        turns.Start(blockBegin, next + std::size_t{1});
+        team.Run(work);
+        turns.SettleRest(settle);
+        blockBegin = next + std::size_t{1};
+        std::erase_if(state.present, [&](std::uint32_t k) { return k <= next || isRemoved(k); });
+        const std::size_t left = state.present.size();
+        // With few titles left, comparing each with every later one costs less than the filters.
+        if (options.search == CandidateSearch::ScanOnly || left * left <= kFewLeftPerTitle * n) break;
+        if ((before - 1 - left) * 4 < before) {
+            state.present.clear();
+            state.present.shrink_to_fit();
+            state.filters.emplace(folded, state.limits, options.search, team);
+            state.filters->Drop(blockBegin, isRemoved);
+            break;
+        }
+    }
+    removedAtCompaction = turns.Settled() - result.kept.size();
+    const std::size_t openingEnd = blockBegin;
     // Blocks only bound the hits kept at once and space out the compactions of `present`;
     // turns are settled as they finish, so a block's size barely changes the work done.
     const std::size_t blockSize = std::size_t{2048} * threads;
@@ -160,7 +190,7 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
         // A short first block, after which the window index is weighed: a sixteenth of the
         // list, so that lists of a few hundred long titles are weighed too.
         const std::size_t firstBlock = std::clamp<std::size_t>(n / 16, 16, blockSize / 8);
-        const std::size_t blockEnd = std::min(n, blockBegin + (blockBegin == 0 ? firstBlock : blockSize));
+        const std::size_t blockEnd = std::min(n, blockBegin + (blockBegin == openingEnd ? firstBlock : blockSize));
         turns.Start(blockBegin, blockEnd);
         team.Run(work);
         turns.SettleRest(settle);  // what is left once every turn of the block is done
@@ -180,7 +210,6 @@ PassResult RunOnFolded(const FoldedTitles& folded, Threshold threshold, const Pa
         const std::size_t removed = turns.Settled() - result.kept.size();
         const std::size_t held = state.filters ? state.filters->Held() : state.present.size();
         if ((removed - removedAtCompaction) * 8 > held) {
-            const auto isRemoved = [&](std::uint32_t k) { return IsRemoved(state.removed, k); };
             if (state.filters) {
                 state.filters->Drop(blockBegin, isRemoved);
             } else {
