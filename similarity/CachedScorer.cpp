@@ -644,7 +644,15 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         const std::size_t n = m + static_cast<std::size_t>(job.n) - kept_.size();
         *job.result = Kernel({prefix, m, TitleView(job.text + prefix, n)}, job.kmax, workspace);
     } else if (!workspace.bandJobs_.empty()) {
-        RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
+        const std::uint64_t work =
+            RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
+        // For BagCheckPays: a block-column in the lanes costs about half one of the banded kernel.
+        workspace.kernelCalls_ += static_cast<std::uint32_t>(workspace.bandJobs_.size());
+        workspace.kernelWork_ += work / 2;
+        while (workspace.kernelCalls_ >= 64) {
+            workspace.kernelCalls_ /= 2;
+            workspace.kernelWork_ /= 2;
+        }
     }
     if (workspace.jobs_.size() == 1) {
         // A lone job is cheaper without the lanes.

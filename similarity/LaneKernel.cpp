@@ -109,18 +109,18 @@ void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t 
     }
 }
 
-void RunBandLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
-                     std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch) {
+std::uint64_t RunBandLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
+                              std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch) {
     assert(table.Dense() && keptLength > 128);
     assert(std::all_of(jobs.begin(), jobs.end(), [](const WholeJob& job) { return job.n >= 1 && job.kmax >= 1; }));
-    void* vectors = AlignedScratch(scratch, 4 * ((keptLength + 63) / 64));
+    void* vectors = AlignedScratch(scratch, 4 * ((keptLength + 63) / 64) + 64);
     if (units == VectorUnits::Avx512) {
-        avx512::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx512::U*>(vectors));
-    } else if (units == VectorUnits::Avx2) {
-        avx2::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx2::U*>(vectors));
-    } else {
-        std::abort();  // callers compute without lanes
+        return avx512::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx512::U*>(vectors));
     }
+    if (units == VectorUnits::Avx2) {
+        return avx2::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx2::U*>(vectors));
+    }
+    std::abort();  // callers compute without lanes
 }
 
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
@@ -145,8 +145,8 @@ void RunWholeLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<c
     std::abort();
 }
 
-void RunBandLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<const WholeJob>,
-                     std::vector<std::uint64_t>&) {
+std::uint64_t RunBandLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<const WholeJob>,
+                              std::vector<std::uint64_t>&) {
     std::abort();
 }
 
