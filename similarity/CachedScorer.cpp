@@ -646,13 +646,9 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
     } else if (!workspace.bandJobs_.empty()) {
         const std::uint64_t work =
             RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
-        // For BagCheckPays: a block-column in the lanes costs about half one of the banded kernel.
-        workspace.kernelCalls_ += static_cast<std::uint32_t>(workspace.bandJobs_.size());
-        workspace.kernelWork_ += work / 2;
-        while (workspace.kernelCalls_ >= 64) {
-            workspace.kernelCalls_ /= 2;
-            workspace.kernelWork_ /= 2;
-        }
+        // A block-column in these lanes costs about half one of the banded kernel.
+        const std::uint64_t each = work / 2 / workspace.bandJobs_.size();
+        for (std::size_t k = 0; k < workspace.bandJobs_.size(); ++k) workspace.CountKernel(each);
     }
     if (workspace.jobs_.size() == 1) {
         // A lone job is cheaper without the lanes.
