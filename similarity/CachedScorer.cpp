@@ -586,12 +586,13 @@ std::int32_t CachedScorer::Kernel(const Columns& columns, const Remainders& rema
 }
 
 // The whole-title lanes compute every cell of the whole titles, eight or four pairs at a
-// time; the banded kernel computes the remainders' band only, and leaves it early where the
-// titles differ. Measured on titles of 500 to 3,000 units, the lanes win where the limit is
-// above about 60 % of the remainder (thresholds up to about 40 %), and the remainder is most
-// of the kept title.
+// time; the banded lanes compute each pair's band only, and leave it early where the titles
+// differ, at the cost of moving the bands' ends. Measured on titles of 500 to 3,000 units,
+// the banded lanes win at thresholds of 30 % and more; where the limit is above 80 % of the
+// remainder (thresholds up to about 20 %) the band is most of the table and the two are level
+// within the noise.
 bool CachedScorer::WholeTitlesPay(std::size_t m, std::int32_t kmax) const {
-    return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 3 * m;
+    return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 4 * m;
 }
 
 std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
