@@ -25,7 +25,10 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
         if (kmax < 0 || kmax >= length || length > 0xFFFF) continue;
         units.clear();
         for (const char16_t unit : folded[i]) units.emplace_back(occurrences[unit], unit);
-        std::sort(units.begin(), units.end());
+        // Only the kmax + 1 rarest are needed, in order (a long title has thousands).
+        const auto prefixEnd = units.begin() + kmax + 1;
+        std::nth_element(units.begin(), prefixEnd - 1, units.end());
+        std::sort(units.begin(), prefixEnd);
         // The prefix: the kmax + 1 rarest tokens, each of its units counted once.
         std::uint64_t postings = 0;
         for (std::size_t t = 0; t <= static_cast<std::size_t>(kmax); ++t) {
