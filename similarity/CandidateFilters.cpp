@@ -8,9 +8,11 @@ namespace quenfold {
 
 namespace {
 
-// Returns whether the candidate index should cost less than the length scan on a good share
-// of the turns, judged on a sample of titles before it is built: a title's prefix units have
-// at most as many postings as they have occurrences in the list.
+// Returns whether the candidate index should cost less than the length scan on an eighth of
+// the turns or more, judged on a sample of titles before it is built: a title's prefix units
+// have at most as many postings as they have occurrences in the list. Each turn still takes
+// the scan where it costs less, so on a list of Chinese and English titles the index pays
+// for the Chinese ones alone.
 bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, const LengthScan& scan) {
     const std::size_t n = folded.size();
     constexpr std::size_t kSamples = 64;
@@ -38,7 +40,7 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
         const double visits = static_cast<double>(postings) * after;
         if (CandidateFinder::kIndexReadCost * visits * 2 < static_cast<double>(scan.Estimate(i, length))) ++paying;
     }
-    return paying * 4 >= kSamples;
+    return paying * 8 >= kSamples;
 }
 
 }  // namespace
