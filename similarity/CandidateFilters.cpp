@@ -15,12 +15,15 @@ namespace {
 // for the Chinese ones alone.
 bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, const LengthScan& scan) {
     const std::size_t n = folded.size();
-    constexpr std::size_t kSamples = 64;
+    // 64 titles, or on a short list of long titles as many as read a sixteenth of its units
+    // (8 at least), so that the sample stays a small part of the pass.
+    const std::size_t averageLength = std::max<std::size_t>(1, folded.Units() / n);
+    const std::size_t samples = std::clamp<std::size_t>(folded.Units() / 16 / averageLength, 8, 64);
     const std::vector<std::uint64_t>& occurrences = folded.UnitOccurrences();
     std::size_t paying = 0;
     std::vector<std::pair<std::uint64_t, char16_t>> units;  // (occurrences, unit) of one title
-    for (std::size_t s = 0; s < kSamples; ++s) {
-        const std::size_t i = n * s / kSamples;
+    for (std::size_t s = 0; s < samples; ++s) {
+        const std::size_t i = n * s / samples;
         const std::int32_t length = folded.Length(i);
         const std::int32_t kmax = limits(length);
         // The index leaves such titles unfiltered.
@@ -40,7 +43,7 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
         const double visits = static_cast<double>(postings) * after;
         if (CandidateFinder::kIndexReadCost * visits * 2 < static_cast<double>(scan.Estimate(i, length))) ++paying;
     }
-    return paying * 8 >= kSamples;
+    return paying * 8 >= samples;
 }
 
 }  // namespace
