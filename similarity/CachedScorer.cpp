@@ -586,12 +586,13 @@ std::int32_t CachedScorer::Kernel(const Columns& columns, const Remainders& rema
 }
 
 // The whole-title lanes compute every cell of the whole titles, eight or four pairs at a
-// time; the banded kernel computes the remainders' band only, and leaves it early where the
-// titles differ. Measured on titles of 500 to 3,000 units, the lanes win where the limit is
-// above about 60 % of the remainder (thresholds up to about 40 %), and the remainder is most
-// of the kept title.
+// time; the banded lanes compute each pair's band only, and leave it early where the titles
+// differ, at the cost of moving the bands' ends. Measured on titles of 500 to 3,000 units,
+// the banded lanes win at thresholds of 30 % and more; where the limit is above 80 % of the
+// remainder (thresholds up to about 20 %) the band is most of the table and the two are level
+// within the noise.
 bool CachedScorer::WholeTitlesPay(std::size_t m, std::int32_t kmax) const {
-    return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 3 * m;
+    return 2 * m >= kept_.size() && 5 * (static_cast<std::size_t>(kmax) + 1) >= 4 * m;
 }
 
 std::int32_t CachedScorer::BoundedDistance(TitleView later, const TitleSketch& laterSketch, std::int32_t kmax,
@@ -609,6 +610,8 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
     const bool shortKept = kept_.size() <= 128;
     workspace.jobs_.clear();
     workspace.wholeJobs_.clear();
+    workspace.bandJobs_.clear();
+    workspace.bandRemainders_.clear();
     for (LaterComparison& comparison : comparisons) {
         Remainders remainders;
         std::int32_t kmax = comparison.kmax;
@@ -623,12 +626,30 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
             workspace.CountKernel(comparison.later.size() * ((kept_.size() + 63) / 64) / 4);
             workspace.wholeJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
                                             kmax, &comparison.distance});
+        } else if (lanes && remainders.m > 128 && kmax > 126) {
+            // What the banded kernel would compute, in lanes.
+            workspace.bandJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
+                                           kmax, &comparison.distance});
+            workspace.bandRemainders_.push_back({remainders.prefix, remainders.m});
         } else {
             comparison.distance = Kernel(remainders, kmax, workspace);
         }
     }
     if (!workspace.wholeJobs_.empty()) {
         RunWholeLaneJobs(workspace.units_, table_, kept_.size(), workspace.wholeJobs_, workspace.laneScratch_);
+    }
+    if (workspace.bandJobs_.size() == 1) {
+        // A lone job is cheaper without the lanes.
+        const WholeJob& job = workspace.bandJobs_.front();
+        const auto [prefix, m] = workspace.bandRemainders_.front();
+        const std::size_t n = m + static_cast<std::size_t>(job.n) - kept_.size();
+        *job.result = Kernel({prefix, m, TitleView(job.text + prefix, n)}, job.kmax, workspace);
+    } else if (!workspace.bandJobs_.empty()) {
+        const std::uint64_t work =
+            RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
+        // A block-column in these lanes costs about half one of the banded kernel.
+        const std::uint64_t each = work / 2 / workspace.bandJobs_.size();
+        for (std::size_t k = 0; k < workspace.bandJobs_.size(); ++k) workspace.CountKernel(each);
     }
     if (workspace.jobs_.size() == 1) {
         // A lone job is cheaper without the lanes.

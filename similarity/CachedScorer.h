@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -60,6 +61,8 @@ private:
     VectorUnits units_;
     std::vector<LaneJob> jobs_;
     std::vector<WholeJob> wholeJobs_;
+    std::vector<WholeJob> bandJobs_;
+    std::vector<std::array<std::size_t, 2>> bandRemainders_;  // each band job's prefix and kept remainder
     std::vector<std::uint64_t> laneScratch_;
 };
 

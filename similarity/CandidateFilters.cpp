@@ -8,24 +8,32 @@ namespace quenfold {
 
 namespace {
 
-// Returns whether the candidate index should cost less than the length scan on a good share
-// of the turns, judged on a sample of titles before it is built: a title's prefix units have
-// at most as many postings as they have occurrences in the list.
+// Returns whether the candidate index should cost less than the length scan on an eighth of
+// the turns or more, judged on a sample of titles before it is built: a title's prefix units
+// have at most as many postings as they have occurrences in the list. Each turn still takes
+// the scan where it costs less, so on a list of Chinese and English titles the index pays
+// for the Chinese ones alone.
 bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, const LengthScan& scan) {
     const std::size_t n = folded.size();
-    constexpr std::size_t kSamples = 64;
+    // 64 titles, or on a short list of long titles as many as read a sixteenth of its units
+    // (8 at least), so that the sample stays a small part of the pass.
+    const std::size_t averageLength = std::max<std::size_t>(1, folded.Units() / n);
+    const std::size_t samples = std::clamp<std::size_t>(folded.Units() / 16 / averageLength, 8, 64);
     const std::vector<std::uint64_t>& occurrences = folded.UnitOccurrences();
     std::size_t paying = 0;
     std::vector<std::pair<std::uint64_t, char16_t>> units;  // (occurrences, unit) of one title
-    for (std::size_t s = 0; s < kSamples; ++s) {
-        const std::size_t i = n * s / kSamples;
+    for (std::size_t s = 0; s < samples; ++s) {
+        const std::size_t i = n * s / samples;
         const std::int32_t length = folded.Length(i);
         const std::int32_t kmax = limits(length);
         // The index leaves such titles unfiltered.
         if (kmax < 0 || kmax >= length || length > 0xFFFF) continue;
         units.clear();
         for (const char16_t unit : folded[i]) units.emplace_back(occurrences[unit], unit);
-        std::sort(units.begin(), units.end());
+        // Only the kmax + 1 rarest are needed, in order (a long title has thousands).
+        const auto prefixEnd = units.begin() + kmax + 1;
+        std::nth_element(units.begin(), prefixEnd - 1, units.end());
+        std::sort(units.begin(), prefixEnd);
         // The prefix: the kmax + 1 rarest tokens, each of its units counted once.
         std::uint64_t postings = 0;
         for (std::size_t t = 0; t <= static_cast<std::size_t>(kmax); ++t) {
@@ -35,7 +43,7 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
         const double visits = static_cast<double>(postings) * after;
         if (CandidateFinder::kIndexReadCost * visits * 2 < static_cast<double>(scan.Estimate(i, length))) ++paying;
     }
-    return paying * 4 >= kSamples;
+    return paying * 8 >= samples;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,21 +87,28 @@ public:
     static constexpr double kLookupCost = 40.0;
     static constexpr double kIndexReadCost = 3.0;
 
-    // Returns the cost of comparing with a title of `length` units: a setup, then table work
-    // that grows with the length and, for long titles, with its square.
-    static double ComparisonCost(std::int32_t length) {
+    // Returns the cost of comparing with a title of `length` units under the limit kmax: a
+    // setup, then table work that grows with the length and, for long titles, with its
+    // square. A title of more than two words meets a band of blocks around the diagonal:
+    // kmax / 64 + 1 of them, read only as far as the columns go, which a pair far apart
+    // leaves after about 2 kmax, as the band narrows to nothing (half of it on average) and
+    // in vector lanes (half the cost of a block each).
+    static double ComparisonCost(std::int32_t length, std::int32_t kmax) {
         const auto units = static_cast<double>(length);
-        return 100.0 + units + units * units / 256.0;
+        const double table = units + units * units / 256.0;
+        if (length <= 128) return 100.0 + table;
+        const auto limit = static_cast<double>(std::max(kmax, 0));
+        const double band = std::min(units, 2.0 * limit + 64.0) * (limit / 64.0 + 1.0) / 4.0;
+        return 100.0 + std::min(table, band);
     }
 
 private:
     enum Means { kScan, kIndex, kWindows };
 
     // Returns the estimated cost of reading `reads` titles or postings by the means, plus `fixed`.
-    double Cost(Means means, std::size_t reads, double fixed, std::int32_t length) const {
+    double Cost(Means means, std::size_t reads, double fixed, double comparison) const {
         const Rates& rates = rates_[means];
-        return fixed +
-               static_cast<double>(reads) * (kReadCost[means] + rates.visited / rates.read * ComparisonCost(length));
+        return fixed + static_cast<double>(reads) * (kReadCost[means] + rates.visited / rates.read * comparison);
     }
 
     static constexpr double kReadCost[3] = {1.0, kIndexReadCost, 3.0};
@@ -119,12 +127,13 @@ private:
 template <typename Visit>
 void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit&& visit) {
     const std::int32_t length = filters.folded_.Length(i);
+    const double comparison = ComparisonCost(length, filters.limits_(length));
     const CandidateSearch search = filters.search_;
     Means means = kScan;
     std::size_t reads = filters.scan_.Estimate(i, length);
-    double least = Cost(kScan, reads, 0.0, length);
+    double least = Cost(kScan, reads, 0.0, comparison);
     const auto weigh = [&](Means other, std::size_t otherReads, double fixed, bool forced) {
-        const double cost = Cost(other, otherReads, fixed, length);
+        const double cost = Cost(other, otherReads, fixed, comparison);
         if (forced || cost < least) {
             means = other;
             reads = otherReads;
@@ -159,7 +168,7 @@ void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit
     rates.visited = rates.visited * kKeep + static_cast<double>(visited);
     if (means == kScan) {
         ++scans_.turns;
-        scans_.cost += static_cast<double>(reads) + static_cast<double>(visited) * ComparisonCost(length);
+        scans_.cost += static_cast<double>(reads) + static_cast<double>(visited) * comparison;
         scans_.length += static_cast<double>(length);
     }
 }

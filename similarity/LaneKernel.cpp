@@ -34,6 +34,11 @@ inline unsigned LaneBits(S lanes) {
 inline U Gather(U addresses) {
     return (U)_mm256_i64gather_epi64(static_cast<const long long*>(nullptr), (__m256i)addresses, 1);
 }
+// Reads the lanes whose mask is set; the others are zero and their addresses never read.
+inline U MaskedGather(U addresses, S mask) {
+    return (U)_mm256_mask_i64gather_epi64(_mm256_setzero_si256(), static_cast<const long long*>(nullptr),
+                                          (__m256i)addresses, (__m256i)mask, 1);
+}
 #include "similarity/LaneKernelBody.inc"
 void Run(const PatternTable& table, const LaneJob* jobs, std::size_t count) {
     if (table.Words() == 1) {
@@ -62,6 +67,11 @@ constexpr int kLanes = 8;
 inline unsigned LaneBits(S lanes) { return _mm512_movepi64_mask((__m512i)lanes); }
 inline U Gather(U addresses) {
     return (U)_mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, (__m512i)addresses, nullptr, 1);
+}
+// Reads the lanes whose mask is set; the others are zero and their addresses never read.
+inline U MaskedGather(U addresses, S mask) {
+    return (U)_mm512_mask_i64gather_epi64(_mm512_setzero_si512(), _mm512_movepi64_mask((__m512i)mask),
+                                          (__m512i)addresses, nullptr, 1);
 }
 #include "similarity/LaneKernelBody.inc"
 void Run(const PatternTable& table, const LaneJob* jobs, std::size_t count) {
@@ -99,6 +109,20 @@ void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t 
     }
 }
 
+std::uint64_t RunBandLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
+                              std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch) {
+    assert(table.Dense() && keptLength > 128);
+    assert(std::all_of(jobs.begin(), jobs.end(), [](const WholeJob& job) { return job.n >= 1 && job.kmax >= 1; }));
+    void* vectors = AlignedScratch(scratch, 4 * ((keptLength + 63) / 64) + 64);
+    if (units == VectorUnits::Avx512) {
+        return avx512::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx512::U*>(vectors));
+    }
+    if (units == VectorUnits::Avx2) {
+        return avx2::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx2::U*>(vectors));
+    }
+    std::abort();  // callers compute without lanes
+}
+
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
     assert(table.Dense() && table.Words() <= 2);
     assert(std::all_of(jobs.begin(), jobs.end(),
@@ -118,6 +142,11 @@ void RunLaneJobs(VectorUnits, const PatternTable&, std::span<const LaneJob>) { s
 
 void RunWholeLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<const WholeJob>,
                       std::vector<std::uint64_t>&) {
+    std::abort();
+}
+
+std::uint64_t RunBandLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<const WholeJob>,
+                              std::vector<std::uint64_t>&) {
     std::abort();
 }
 

@@ -40,4 +40,10 @@ void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const L
 void RunWholeLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
                       std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch);
 
+// Runs the whole-title jobs side by side, each lane computing only the band of blocks that
+// can still hold a cell within its limit, as CachedScorer's banded kernel does. Same
+// preconditions as RunWholeLaneJobs. Returns about how many block-columns the lanes computed.
+std::uint64_t RunBandLaneJobs(VectorUnits units, const PatternTable& table, std::size_t keptLength,
+                              std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch);
+
 }  // namespace quenfold

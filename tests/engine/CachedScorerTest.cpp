@@ -261,3 +261,90 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BandCase {
+    Alphabet alphabet;
+    std::size_t minLength;
+    std::size_t maxLength;
+    int maxEdits;
+    std::size_t rounds;
+};
+
+}  // namespace
+
+TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
+    // Long kept titles under limits of the banded kernel (above two words of band), in batches
+    // whose lanes hold bands at different blocks, end at different columns and take the next
+    // comparison: near titles (bands that last to the end), unrelated ones (bands that empty
+    // early), titles of very different lengths, alternating runs across block boundaries, and
+    // limits just below, at and above the distance.
+    const BandCase cases[] = {
+        {Alphabet::AsciiWithCase, 200, 700, 60, 14},
+        {Alphabet::Four, 300, 900, 90, 10},
+        {Alphabet::Two, 129, 400, 40, 10},
+        {Alphabet::Cjk, 300, 1200, 150, 8},
+    };
+    std::vector<VectorUnits> units{VectorUnits::None};
+    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
+        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
+    }
+    std::mt19937_64 rng(1665);
+    CachedScorer scorer;
+    for (const BandCase& c : cases) {
+        for (std::size_t round = 0; round < Scaled(c.rounds, 4); ++round) {
+            const auto length = [&] { return c.minLength + rng() % (c.maxLength - c.minLength + 1); };
+            Title a = FoldAsciiCase(RandomTitle(rng, c.alphabet, length()));
+            if (round % 3 == 0) {
+                // An alternating run over a block boundary, which the later titles swap.
+                for (std::size_t k = 100; k < 200 && k < a.size(); ++k) a[k] = k % 2 == 0 ? u'a' : u'b';
+            }
+            scorer.Reset(a);
+            std::vector<Title> laters;
+            for (std::size_t k = 0; k < 27; ++k) {
+                switch (rng() % 4) {
+                    case 0:
+                        laters.push_back(Mutate(rng, a, c.alphabet, static_cast<int>(rng() % (c.maxEdits + 1))));
+                        break;
+                    case 1: laters.push_back(RandomTitle(rng, c.alphabet, length())); break;
+                    case 2:
+                        laters.push_back(a.substr(rng() % (a.size() / 3)) + RandomTitle(rng, c.alphabet, rng() % 200));
+                        break;
+                    default: {
+                        Title b = a;
+                        for (std::size_t p = 100; p + 1 < 200 && p + 1 < b.size(); p += 2) std::swap(b[p], b[p + 1]);
+                        laters.push_back(Mutate(rng, b, c.alphabet, static_cast<int>(rng() % 8)));
+                    }
+                }
+                laters.back() = FoldAsciiCase(laters.back());
+            }
+            std::vector<std::int32_t> distances;
+            std::vector<TitleSketch> sketches;
+            std::vector<std::int32_t> limits;
+            for (const Title& b : laters) {
+                distances.push_back(EditDistance(a, b));
+                sketches.push_back(SketchOf(b));
+                const std::int32_t d = distances.back();
+                const std::int32_t near[] = {d - 1, d, d + 1, 127 + static_cast<std::int32_t>(rng() % 300)};
+                limits.push_back(std::max<std::int32_t>(127, near[rng() % 4]));
+            }
+            for (const VectorUnits unit : units) {
+                ScorerWorkspace workspace(unit);
+                std::vector<LaterComparison> batch;
+                for (std::size_t k = 0; k < laters.size(); ++k)
+                    batch.push_back({laters[k], &sketches[k], limits[k], -7});
+                scorer.BoundedDistances(batch, workspace);
+                for (std::size_t k = 0; k < laters.size(); ++k) {
+                    if (distances[k] <= limits[k]) {
+                        ASSERT_EQ(batch[k].distance, distances[k])
+                            << "units " << static_cast<int>(unit) << " kmax=" << limits[k] << " a=" << a.size();
+                    } else {
+                        ASSERT_GT(batch[k].distance, limits[k])
+                            << "units " << static_cast<int>(unit) << " d=" << distances[k] << " a=" << a.size();
+                    }
+                }
+            }
+        }
+    }
+}
