@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "similarity/VectorUnits.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QUENFOLD_X86 1
@@ -64,10 +66,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) std::int64_t SharedA
 }
 
 SharedFunction ChooseShared() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-        return SharedAvx512;
-    return __builtin_cpu_supports("avx2") ? SharedAvx2 : SharedPlain;
+    switch (BestVectorUnits()) {
+        case VectorUnits::Avx512: return SharedAvx512;
+        case VectorUnits::Avx2: return SharedAvx2;
+        case VectorUnits::None: break;
+    }
+    return SharedPlain;
 }
 #else
 SharedFunction ChooseShared() { return SharedPlain; }
