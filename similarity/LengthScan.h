@@ -11,6 +11,7 @@
 
 #include "similarity/DistanceLimit.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/VectorUnits.h"
 #include "similarity/WorkTeam.h"
 
 namespace quenfold {
@@ -67,6 +68,13 @@ public:
 
     // Returns the number of titles held.
     std::size_t size() const { return held_; }
+
+    // Writes the places p in [0, count) where the sum over classes of |query - counts[p]| is
+    // at most `budget`, ascending, and returns how many there are, computed with `units` or the
+    // widest this processor offers below them (with None, SSE2 where the processor is x86).
+    // Precondition: count <= 512.
+    static std::size_t Survivors(VectorUnits units, const UnitCounts* counts, std::size_t count,
+                                 const UnitCounts& query, int budget, std::uint16_t* out);
 
 private:
     static constexpr std::size_t kChunk = 512;
