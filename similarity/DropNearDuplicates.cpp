@@ -208,7 +208,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             if (narrowed) {
                 if (++turnsWithFilters == kTurnsBeforeWindows) filters->WeighWindows(finder->Scans(), alone);
                 candidates.clear();
-                finder->Find(*filters, kept, [&](std::uint32_t later) {
+                finder->Find(*filters, kept, [&](std::uint32_t later, bool) {
                     if (later < present[last] && removed[later] == 0) candidates.push_back(later);
                 });
                 std::sort(candidates.begin(), candidates.end(), std::greater<>());

@@ -46,9 +46,10 @@ public:
 
     // Compares the kept title with title `later` under the limit kmax, now or with the batch.
     // For every pair within its limit, in the order the pairs were added, a full batch calls
-    // reached(later, distance, tag).
+    // reached(later, distance, tag). With `bagsTried`, a bound of the bag distance has already
+    // passed the pair (the length scan's unit counts), and the sketches' is left to the scorer.
     template <typename Reached>
-    void Add(std::uint32_t later, std::int32_t kmax, const Tag& tag, Reached&& reached) {
+    void Add(std::uint32_t later, std::int32_t kmax, const Tag& tag, Reached&& reached, bool bagsTried = false) {
         if (!prepared_) {
             // Every edit changes the length by one at most, so the distance is at least the
             // difference of the lengths (ClearlyBeyond checks it too, once prepared).
@@ -64,7 +65,10 @@ public:
             if (bigrams_) pairs_.Reset(titles_[kept_]);
             prepared_ = true;
         }
-        if (scorer_.ClearlyBeyond(titles_[later], titles_.Sketch(later), kmax)) return;
+        // After the unit counts the sketches seldom prove a pair too far, and reading the
+        // later title's sketch here is a cache miss: the scorer checks the sketches anyway, on
+        // the pairs the shared bigrams leave it.
+        if (!bagsTried && scorer_.ClearlyBeyond(titles_[later], titles_.Sketch(later), kmax)) return;
         const bool bigrams =
             bigrams_ && BigramCheckPays() && tokens_->Tokenized(later) && pairs_.MayExceed(titles_.Length(later), kmax);
         if (bigrams) {
