@@ -55,8 +55,8 @@ public:
     // Returns about how many titles a walk for title i of length `length` reads.
     std::size_t Estimate(std::size_t i, std::int32_t length) const;
 
-    // Calls visit(k) for every title k > i still held whose length and unit counts allow it
-    // to reach the threshold against title i (of length `length`, with `counts` its
+    // Calls visit(k, lengthOfK) for every title k > i still held whose length and unit counts
+    // allow it to reach the threshold against title i (of length `length`, with `counts` its
     // CountsOf), in no particular order.
     template <typename Visit>
     void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const;
@@ -123,7 +123,7 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         for (std::size_t from = begin; from < end; from += kChunk) {
             const std::size_t count = std::min(kChunk, end - from);
             const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
-            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
+            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]], other);
         }
     }
 }

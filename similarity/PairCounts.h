@@ -64,6 +64,9 @@ public:
         return {tokens_.get() + offsets_[k], offsets_[k + 1] - offsets_[k]};
     }
 
+    // Asks the memory for where the tokens of title k are, ahead of Of(k).
+    void Prefetch(std::size_t k) const { __builtin_prefetch(offsets_.data() + k); }
+
     // Returns the bucket of the bigram (a, b).
     static std::uint32_t BucketOf(char16_t a, char16_t b) {
         return ((static_cast<std::uint32_t>(a) << 16 | b) * 0x9E3779B1u) >> (32 - kBucketBits);
