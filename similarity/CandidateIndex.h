@@ -142,10 +142,12 @@ public:
     explicit CandidateWalker(std::size_t titles) : titles_(titles) {}
 
     // Finds the postings a walk for title i (of length `length`) visits and returns about how
-    // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
-    // titles passed to Prepare never decrease; `limits` are those the index was built with.
+    // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered) or
+    // when there are more than `most` postings in all (where another means costs less
+    // anyway); then Walk must not follow. The titles passed to Prepare never decrease;
+    // `limits` are those the index was built with.
     std::size_t Prepare(const CandidateIndex& index, const DistanceLimitTable& limits, std::size_t i,
-                        std::int32_t length) {
+                        std::int32_t length, std::size_t most = SIZE_MAX) {
         ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
         if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
@@ -171,6 +173,9 @@ public:
                 ranges_.push_back({begin, end, other - needed, kmaxOf(maxLen)});
                 postings += end - begin;
             }
+            // A title of common units (English words in a Chinese list) meets long lists at
+            // its first units already: the rest need not be looked up.
+            if (postings > most) return SIZE_MAX;
         }
         const auto unfiltered = index.UnfilteredTitles();
         while (unfilteredCursor_ < unfiltered.size() && unfiltered[unfilteredCursor_] <= i) ++unfilteredCursor_;
