@@ -78,6 +78,13 @@ public:
         return {bucketOffsets_[rank], bucketOffsets_[rank + 1u]};
     }
     std::int32_t BucketLength(std::uint32_t b) const { return bucketLengths_[b]; }
+
+    // Returns the first bucket in [first, last) (buckets of one unit) for titles of `length`
+    // units or more, or last.
+    std::uint32_t FirstBucketFrom(std::uint32_t first, std::uint32_t last, std::int32_t length) const {
+        const std::uint16_t* begin = bucketLengths_.get();
+        return static_cast<std::uint32_t>(std::lower_bound(begin + first, begin + last, length) - begin);
+    }
     std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
 
     // Returns the title of posting p.
@@ -157,9 +164,9 @@ public:
         for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
             const std::int32_t probeRest = length - probe.position;
             auto [bucket, lastBucket] = index.BucketsOf(probe.rank);
-            // A unit has a bucket for each length it is found at, a few dozen at most in
-            // practice: a linear search reads them in one or two cache lines.
-            while (bucket != lastBucket && index.BucketLength(bucket) < shortest) ++bucket;
+            // A unit has a bucket for each length it is found at, ascending: up to a hundred
+            // or so for a common one, most of them shorter than this title allows.
+            bucket = index.FirstBucketFrom(bucket, lastBucket, shortest);
             for (; bucket != lastBucket; ++bucket) {
                 const std::int32_t other = index.BucketLength(bucket);
                 const std::int32_t maxLen = std::max(length, other);
