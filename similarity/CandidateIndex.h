@@ -85,6 +85,17 @@ public:
         const std::uint16_t* begin = bucketLengths_.get();
         return static_cast<std::uint32_t>(std::lower_bound(begin + first, begin + last, length) - begin);
     }
+
+    // Returns the first bucket in [first, last) (buckets of one unit) whose length `past`
+    // holds for, or last. Precondition: once `past` holds for a length, it holds for every
+    // longer one.
+    template <typename Past>
+    std::uint32_t FirstBucketWhere(std::uint32_t first, std::uint32_t last, Past&& past) const {
+        const std::uint16_t* begin = bucketLengths_.get();
+        return static_cast<std::uint32_t>(
+            std::partition_point(begin + first, begin + last, [&](std::uint16_t length) { return !past(length); }) -
+            begin);
+    }
     std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
 
     // Returns the title of posting p.
@@ -159,27 +170,28 @@ public:
         if (index.Unfiltered(i)) return SIZE_MAX;
         if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
         const DistanceLimitTable& kmaxOf = limits;
+        limits_ = &limits;
+        length_ = length;
         const std::int32_t shortest = length - kmaxOf(length);
         std::size_t postings = 0;
         for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
+            // A pair needs maxLen - kmax(maxLen) units in common (its least overlap), and the
+            // probe leaves probeRest of this title's units. That need never falls as the
+            // longer length grows (kmax grows by one unit at most), so the lengths a probe
+            // allows are those from `shortest` up to the first longer one that needs more:
+            // a run of the unit's buckets, which are held by ascending length. (A longer
+            // length within the need is within kmax too: its need is at most
+            // probeRest <= length.)
             const std::int32_t probeRest = length - probe.position;
-            auto [bucket, lastBucket] = index.BucketsOf(probe.rank);
-            // A unit has a bucket for each length it is found at, ascending: up to a hundred
-            // or so for a common one, most of them shorter than this title allows.
-            bucket = index.FirstBucketFrom(bucket, lastBucket, shortest);
-            for (; bucket != lastBucket; ++bucket) {
-                const std::int32_t other = index.BucketLength(bucket);
-                const std::int32_t maxLen = std::max(length, other);
-                const std::int32_t needed = maxLen - kmaxOf(maxLen);  // least overlap
-                // Past here longer titles need more overlap than the probe has left
-                // (length - kmax never falls as the length grows).
-                if (other > length && needed > probeRest) break;
-                if (needed > probeRest || std::abs(length - other) > kmaxOf(maxLen)) continue;
-                const std::uint32_t begin = index.BucketBegin(bucket);
-                const std::uint32_t end = index.BucketBegin(bucket + 1);
-                ranges_.push_back({begin, end, other - needed, kmaxOf(maxLen)});
-                postings += end - begin;
-            }
+            if (length - kmaxOf(length) > probeRest) continue;
+            auto [first, last] = index.BucketsOf(probe.rank);
+            first = index.FirstBucketFrom(first, last, shortest);
+            const std::uint32_t end = index.FirstBucketWhere(first, last, [&](std::int32_t other) {
+                return other > length && other - kmaxOf(other) > probeRest;
+            });
+            if (first == end) continue;
+            ranges_.push_back({first, end});
+            postings += index.BucketBegin(end) - index.BucketBegin(first);
             // A title of common units (English words in a Chinese list) meets long lists at
             // its first units already: the rest need not be looked up.
             if (postings > most) return SIZE_MAX;
@@ -200,17 +212,25 @@ public:
     void Walk(const CandidateIndex& index, std::size_t i, std::uint64_t signature, Visit&& visit) {
         const auto stamp = static_cast<std::uint32_t>(i + 1);
         for (const Range& range : ranges_) {
-            // Titles descend within a range: those after i come first.
-            for (std::uint32_t p = range.begin; p < range.end; ++p) {
-                const std::uint32_t title = index.PostingTitle(p);
-                if (title <= i) break;
-                if (index.PostingPosition(p) > range.lastPosition) continue;
-                // Units one title has and the other lacks, as far as the signatures tell.
-                const std::uint64_t other = index.PostingSignature(p);
-                if (SignaturesExceed(signature, other, range.kmax)) continue;
-                if (seen_[title] == stamp) continue;
-                seen_[title] = stamp;
-                visit(title);
+            for (std::uint32_t bucket = range.first; bucket < range.end; ++bucket) {
+                const std::int32_t other = index.BucketLength(bucket);
+                const std::int32_t maxLen = std::max(length_, other);
+                const std::int32_t kmax = (*limits_)(maxLen);
+                // The unit sits at most here in a title of the bucket that can share enough.
+                const std::int32_t lastPosition = other - (maxLen - kmax);
+                // Titles descend within a bucket: those after i come first.
+                const std::uint32_t end = index.BucketBegin(bucket + 1);
+                for (std::uint32_t p = index.BucketBegin(bucket); p < end; ++p) {
+                    const std::uint32_t title = index.PostingTitle(p);
+                    if (title <= i) break;
+                    if (index.PostingPosition(p) > lastPosition) continue;
+                    // Units one title has and the other lacks, as far as the signatures tell.
+                    const std::uint64_t otherSignature = index.PostingSignature(p);
+                    if (SignaturesExceed(signature, otherSignature, kmax)) continue;
+                    if (seen_[title] == stamp) continue;
+                    seen_[title] = stamp;
+                    visit(title);
+                }
             }
         }
         const auto unfiltered = index.UnfilteredTitles();
@@ -218,13 +238,13 @@ public:
     }
 
 private:
-    // Postings [begin, end) to visit, of titles whose unit may sit at most at lastPosition.
+    // Buckets [first, end) of one unit to visit.
     struct Range {
-        std::uint32_t begin;
+        std::uint32_t first;
         std::uint32_t end;
-        std::int32_t lastPosition;
-        std::int32_t kmax;  // the distance limit of every pair in the range
     };
+    const DistanceLimitTable* limits_ = nullptr;  // of the last Prepare
+    std::int32_t length_ = 0;                     // of the last Prepare's title
     std::size_t titles_;
     std::vector<std::uint32_t> seen_;  // stamp i + 1: already visited in turn i
     std::vector<Range> ranges_;
