@@ -138,10 +138,10 @@ struct BlockColumns {
 
 }  // namespace
 
-void CachedScorer::Reset(TitleView kept) {
+void CachedScorer::Reset(TitleView kept, const TitleSketch& keptSketch) {
     assert(IsAsciiFolded(kept));
     kept_.assign(kept);
-    sketch_ = SketchOf(kept_);
+    sketch_ = keptSketch;
     table_.Build(kept_, allowance_);
     preparation_ = g_preparations.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -87,7 +87,10 @@ public:
     explicit CachedScorer(PatternTable::Allowance allowance) : allowance_(allowance) {}
 
     // Prepares comparisons against `kept`, which must be ASCII-folded. Reuses storage.
-    void Reset(TitleView kept);
+    void Reset(TitleView kept) { Reset(kept, SketchOf(kept)); }
+
+    // Same, with `keptSketch` = SketchOf(kept) already at hand.
+    void Reset(TitleView kept, const TitleSketch& keptSketch);
 
     // Returns EditDistance(kept, later) when it is at most kmax, otherwise some value greater
     // than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf. kmax < 0 is
