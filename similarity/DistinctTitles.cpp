@@ -22,9 +22,8 @@ std::uint64_t FoldedHash(TitleView title) {
         for (std::size_t c = 0; c < 4; ++c) hash[c] = (hash[c] ^ FoldAsciiCase(title[k + c])) * 0x100000001B3ull;
     }
     for (; k < n; ++k) hash[0] = (hash[0] ^ FoldAsciiCase(title[k])) * 0x100000001B3ull;
-    const std::uint64_t joined = ((hash[0] * 0x9E3779B97F4A7C15ull ^ hash[1]) * 0x9E3779B97F4A7C15ull ^ hash[2]) *
-                                     0x9E3779B97F4A7C15ull ^
-                                 hash[3];
+    std::uint64_t joined = hash[0];
+    for (std::size_t c = 1; c < 4; ++c) joined = joined * kKeyHashMultiplier ^ hash[c];
     return joined ^ (joined >> 32);
 }
 

@@ -35,7 +35,8 @@ inline TitleSketch SketchOf(TitleView title) {
     }
     TitleSketch sketch{};
     sketch.signature = signature;
-    for (std::size_t b = 0; b < 32; ++b) sketch.counts[b] = static_cast<std::uint8_t>(counts[b] < 255 ? counts[b] : 255);
+    for (std::size_t b = 0; b < 32; ++b)
+        sketch.counts[b] = static_cast<std::uint8_t>(counts[b] < 255 ? counts[b] : 255);
     return sketch;
 }
 
