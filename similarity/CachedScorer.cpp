@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "similarity/GreedyScript.h"
 #include "similarity/LaneKernel.h"
 #include "similarity/SimilarityRatio.h"
 
@@ -551,6 +552,30 @@ bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::
 }
 
 std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    std::int32_t distance;
+    if (SettleNear(remainders, kmax, workspace, distance)) return distance;
+    return AnyKernel(remainders, kmax, workspace);
+}
+
+// Under a limit that calls for more than one word per column, a pair of near titles (a
+// few edits apart) still fills the whole band of its limit, to the last column. A greedy
+// edit script finds most such pairs an upper bound of their distance in one pass over the
+// titles; under that bound as its limit the kernel follows a narrow band, and returns the
+// exact distance, which is at most the bound. (Should it ever return more, the comparison is
+// made again under the pair's own limit.) The script gives up within a few units on titles
+// that are not near.
+bool CachedScorer::SettleNear(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace,
+                              std::int32_t& distance) const {
+    if (remainders.m <= 128 || kmax <= 62) return false;
+    const TitleView kept = TitleView(kept_).substr(remainders.prefix, remainders.m);
+    const std::int32_t bound = GreedyScriptCost(kept, remainders.text, kmax - 1);
+    if (bound >= kmax) return false;
+    distance = AnyKernel(remainders, std::max(bound, 1), workspace);
+    return distance <= std::max(bound, 1);
+}
+
+std::int32_t CachedScorer::AnyKernel(const Remainders& remainders, std::int32_t kmax,
+                                     ScorerWorkspace& workspace) const {
     if (table_.Dense()) return Kernel(DenseColumns{table_}, remainders, kmax, workspace);
     return Kernel(BlockColumns{table_}, remainders, kmax, workspace);
 }
@@ -616,6 +641,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         Remainders remainders;
         std::int32_t kmax = comparison.kmax;
         if (Settle(comparison.later, *comparison.sketch, kmax, workspace, remainders, comparison.distance)) continue;
+        if (SettleNear(remainders, kmax, workspace, comparison.distance)) continue;
         if (lanes && shortKept) {
             // A lane's block-column costs about a quarter of a scalar one.
             workspace.CountKernel(remainders.text.size() * (remainders.m > 64 ? 2 : 1) / 4);
