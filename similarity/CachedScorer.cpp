@@ -9,6 +9,7 @@
 #include "similarity/GreedyScript.h"
 #include "similarity/LaneKernel.h"
 #include "similarity/SimilarityRatio.h"
+#include "similarity/TitleSignature.h"
 
 // Why the fast distance equals EditDistance, cell for cell.
 //
@@ -378,7 +379,7 @@ std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, 
             std::int32_t last = top;
             for (int k = 0; k < Words; ++k) {
                 const std::uint64_t below = k == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0};
-                last += std::popcount(pv[k] & below) - std::popcount(mv[k] & below);
+                last += CountBits(pv[k] & below) - CountBits(mv[k] & below);
             }
             const std::int32_t target = j + gap;
             if (std::max(top + std::abs(target - first - (kRows - 1)), last + std::abs(target - first)) - (kRows - 1) >
@@ -394,7 +395,7 @@ std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, 
         const std::int32_t count = std::clamp(p + 1 - 64 * k, 0, 64);  // bits 0..p of this word
         std::uint64_t mask = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
         if (k == 0) mask &= ~std::uint64_t{1};
-        d += std::popcount(pv[k] & mask) - std::popcount(mv[k] & mask);
+        d += CountBits(pv[k] & mask) - CountBits(mv[k] & mask);
     }
     return d <= kmax ? d : kmax + 1;
 }
