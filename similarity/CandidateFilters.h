@@ -75,9 +75,11 @@ class CandidateFinder {
 public:
     explicit CandidateFinder(std::size_t titles) : walker_(titles), windowWalker_(titles) {}
 
-    // Calls visit(k) for title k after i that the filters leave as a candidate for title i;
-    // every later title that can reach the threshold against it is among them. Titles the
-    // scans dropped are not visited; others may be visited even if removed by now.
+    // Calls visit(k, lengthOfK, counted) for title k after i that the filters leave as a
+    // candidate for title i; every later title that can reach the threshold against it is
+    // among them. `counted` tells that the length scan's unit counts passed the title, so that
+    // a bag bound of the pair can be taken as tried. Titles the scans dropped are not visited;
+    // others may be visited even if removed by now.
     template <typename Visit>
     void Find(const CandidateFilters& filters, std::size_t i, Visit&& visit);
 
@@ -153,15 +155,20 @@ void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit
     std::uint64_t visited = 0;
     const auto count = [&](std::uint32_t later) {
         ++visited;
-        visit(later);
+        visit(later, filters.folded_.Length(later), false);
+    };
+    // The scans know the length of each title they pass: it is their group's.
+    const auto countCounted = [&](std::uint32_t later, std::int32_t laterLength) {
+        ++visited;
+        visit(later, laterLength, true);
     };
     switch (means) {
         case kIndex: walker_.Walk(*filters.index_, i, filters.folded_.Sketch(i).signature, count); break;
         case kWindows:
             windowWalker_.Walk(*filters.windows_, filters.folded_, i, count);
-            filters.unwindowed_->Walk(i, length, filters.unwindowed_->CountsOf(filters.folded_[i]), count);
+            filters.unwindowed_->Walk(i, length, filters.unwindowed_->CountsOf(filters.folded_[i]), countCounted);
             break;
-        case kScan: filters.scan_.Walk(i, length, filters.scan_.CountsOf(filters.folded_[i]), count); break;
+        case kScan: filters.scan_.Walk(i, length, filters.scan_.CountsOf(filters.folded_[i]), countCounted); break;
     }
     Rates& rates = rates_[means];
     rates.read = rates.read * kKeep + static_cast<double>(reads);

@@ -164,7 +164,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             // difference of the lengths. Checked here first, apart from the sketches: a scan
             // meets many titles that their lengths alone put out of reach.
             if (std::abs(folded.Length(kept) - folded.Length(later)) > kmax) return;
-            comparer.Add(later, kmax, t, reached);
+            comparer.Add(later, folded.Length(later), kmax, t, reached);
         };
         // Compares every title still present below position k down to i + 1, asking before each.
         const auto scanBelow = [&](std::size_t k) {
@@ -208,7 +208,7 @@ TitleList DropNearDuplicates(TitleList titles, const ThresholdSource& threshold,
             if (narrowed) {
                 if (++turnsWithFilters == kTurnsBeforeWindows) filters->WeighWindows(finder->Scans(), alone);
                 candidates.clear();
-                finder->Find(*filters, kept, [&](std::uint32_t later) {
+                finder->Find(*filters, kept, [&](std::uint32_t later, std::int32_t, bool) {
                     if (later < present[last] && removed[later] == 0) candidates.push_back(later);
                 });
                 std::sort(candidates.begin(), candidates.end(), std::greater<>());

@@ -69,17 +69,18 @@ public:
         const auto reached = [&](std::uint32_t later, std::int32_t distance, NoTag) {
             hits.push_back({later, distance});
         };
-        const auto compare = [&](std::uint32_t later) {
+        const auto compare = [&](std::uint32_t later, std::int32_t laterLength, bool counted) {
             if (IsRemoved(state.removed, later)) return;
             ++comparisons;
-            comparer_.Add(later, state.limits(std::max(length, state.folded.Length(later))), NoTag{}, reached);
+            comparer_.Add(later, laterLength, state.limits(std::max(length, laterLength)), NoTag{}, reached, counted);
         };
         if (state.filters) {
             finder_.Find(*state.filters, i, compare);
         } else {
             const auto from =
                 std::upper_bound(state.present.begin(), state.present.end(), static_cast<std::uint32_t>(i));
-            for (auto later = from; later != state.present.end(); ++later) compare(*later);
+            for (auto later = from; later != state.present.end(); ++later)
+                compare(*later, state.folded.Length(*later), false);
         }
         comparer_.Flush(reached);
     }

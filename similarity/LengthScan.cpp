@@ -1,5 +1,7 @@
 #include "similarity/LengthScan.h"
 
+#include "similarity/VectorUnits.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -95,15 +97,58 @@ __attribute__((target("avx2"))) std::size_t SurvivorsAvx2(const UnitCounts* coun
     return survivors;
 }
 
-SurvivorsFunction ChooseSurvivors() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? SurvivorsAvx2 : SurvivorsSse2;
+// Eight titles a step: two titles' sums of absolute differences per register, four partial
+// sums each, added up into one register of eight sums in place order. Few titles pass, so the
+// places are written only when one does.
+__attribute__((target("avx512f,avx512bw"))) std::size_t SurvivorsAvx512(const UnitCounts* counts, std::size_t count,
+                                                                        const UnitCounts& query, int budget,
+                                                                        std::uint16_t* out) {
+    const __m512i q =
+        _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(query.counts.data())));
+    const __m512i limit = _mm512_set1_epi64(budget);
+    // Register r of a step holds titles 2r and 2r + 1 (rows are only 32-byte aligned). After
+    // the first additions, qwords 0, 1 and 4, 5 of each pair of registers hold the sums of the
+    // titles' first halves, qwords 2, 3 and 6, 7 those of their second halves.
+    const __m512i firstHalves = _mm512_setr_epi64(0, 4, 1, 5, 8, 12, 9, 13);
+    const __m512i secondHalves = _mm512_setr_epi64(2, 6, 3, 7, 10, 14, 11, 15);
+    std::size_t survivors = 0;
+    std::size_t p = 0;
+    for (; p + 8 <= count; p += 8) {
+        const __m512i s0 = _mm512_sad_epu8(q, _mm512_loadu_si512(counts + p));
+        const __m512i s1 = _mm512_sad_epu8(q, _mm512_loadu_si512(counts + p + 2));
+        const __m512i s2 = _mm512_sad_epu8(q, _mm512_loadu_si512(counts + p + 4));
+        const __m512i s3 = _mm512_sad_epu8(q, _mm512_loadu_si512(counts + p + 6));
+        const __m512i w01 =
+            _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, s0, s1), _mm512_maskz_unpackhi_epi64(0xFF, s0, s1));
+        const __m512i w23 =
+            _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, s2, s3), _mm512_maskz_unpackhi_epi64(0xFF, s2, s3));
+        const __m512i sums = _mm512_add_epi64(_mm512_permutex2var_epi64(w01, firstHalves, w23),
+                                              _mm512_permutex2var_epi64(w01, secondHalves, w23));
+        unsigned within = _mm512_cmple_epu64_mask(sums, limit);
+        for (; within != 0; within &= within - 1) {
+            out[survivors++] = static_cast<std::uint16_t>(p + static_cast<std::size_t>(__builtin_ctz(within)));
+        }
+    }
+    for (; p < count; ++p) {
+        if (SurvivorsPlain(counts + p, 1, query, budget, out + survivors) == 1)
+            out[survivors++] = static_cast<std::uint16_t>(p);
+    }
+    return survivors;
+}
+
+SurvivorsFunction SurvivorsFor(VectorUnits units) {
+    switch (AvailableVectorUnits(units)) {
+        case VectorUnits::Avx512: return SurvivorsAvx512;
+        case VectorUnits::Avx2: return SurvivorsAvx2;
+        case VectorUnits::None: break;
+    }
+    return SurvivorsSse2;
 }
 #else
-SurvivorsFunction ChooseSurvivors() { return SurvivorsPlain; }
+SurvivorsFunction SurvivorsFor(VectorUnits) { return SurvivorsPlain; }
 #endif
 
-const SurvivorsFunction kSurvivors = ChooseSurvivors();
+const SurvivorsFunction kSurvivors = SurvivorsFor(BestVectorUnits());
 
 }  // namespace
 
@@ -111,6 +156,12 @@ std::size_t LengthScan::Survivors(const UnitCounts* counts, std::size_t count, c
                                   std::uint16_t* out) {
     assert(count <= kChunk);
     return kSurvivors(counts, count, query, budget, out);
+}
+
+std::size_t LengthScan::Survivors(VectorUnits units, const UnitCounts* counts, std::size_t count,
+                                  const UnitCounts& query, int budget, std::uint16_t* out) {
+    assert(count <= kChunk);
+    return SurvivorsFor(units)(counts, count, query, budget, out);
 }
 
 LengthScan::LengthScan(const FoldedTitles& titles, const DistanceLimitTable& limits, WorkTeam& team)

@@ -11,6 +11,7 @@
 
 #include "similarity/DistanceLimit.h"
 #include "similarity/FoldedTitles.h"
+#include "similarity/VectorUnits.h"
 #include "similarity/WorkTeam.h"
 
 namespace quenfold {
@@ -54,8 +55,8 @@ public:
     // Returns about how many titles a walk for title i of length `length` reads.
     std::size_t Estimate(std::size_t i, std::int32_t length) const;
 
-    // Calls visit(k) for every title k > i still held whose length and unit counts allow it
-    // to reach the threshold against title i (of length `length`, with `counts` its
+    // Calls visit(k, lengthOfK) for every title k > i still held whose length and unit counts
+    // allow it to reach the threshold against title i (of length `length`, with `counts` its
     // CountsOf), in no particular order.
     template <typename Visit>
     void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const;
@@ -67,6 +68,13 @@ public:
 
     // Returns the number of titles held.
     std::size_t size() const { return held_; }
+
+    // Writes the places p in [0, count) where the sum over classes of |query - counts[p]| is
+    // at most `budget`, ascending, and returns how many there are, computed with `units` or the
+    // widest this processor offers below them (with None, SSE2 where the processor is x86).
+    // Precondition: count <= 512.
+    static std::size_t Survivors(VectorUnits units, const UnitCounts* counts, std::size_t count,
+                                 const UnitCounts& query, int budget, std::uint16_t* out);
 
 private:
     static constexpr std::size_t kChunk = 512;
@@ -115,7 +123,7 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         for (std::size_t from = begin; from < end; from += kChunk) {
             const std::size_t count = std::min(kChunk, end - from);
             const std::size_t survivors = Survivors(counts_.get() + from, count, counts, 2 * kmax - gap, passed);
-            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]]);
+            for (std::size_t s = 0; s < survivors; ++s) visit(title[from + passed[s]], other);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "similarity/PairCounts.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "similarity/VectorUnits.h"
 
@@ -65,8 +66,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) std::int64_t SharedA
     return shared + SharedPlain(counts, tokens + t, size - t);
 }
 
-SharedFunction ChooseShared() {
-    switch (BestVectorUnits()) {
+SharedFunction SharedFor(VectorUnits units) {
+    switch (AvailableVectorUnits(units)) {
         case VectorUnits::Avx512: return SharedAvx512;
         case VectorUnits::Avx2: return SharedAvx2;
         case VectorUnits::None: break;
@@ -74,10 +75,10 @@ SharedFunction ChooseShared() {
     return SharedPlain;
 }
 #else
-SharedFunction ChooseShared() { return SharedPlain; }
+SharedFunction SharedFor(VectorUnits) { return SharedPlain; }
 #endif
 
-const SharedFunction kShared = ChooseShared();
+const SharedFunction kShared = SharedFor(BestVectorUnits());
 
 }  // namespace
 
@@ -116,6 +117,12 @@ void PairCounts::Reset(TitleView kept) {
         if (counts_[bucket] < 255) ++counts_[bucket];
     }
     keptPairs_ = static_cast<std::int64_t>(kept_.size());
+}
+
+std::int64_t PairCounts::SharedTokens(VectorUnits units, std::span<const std::uint8_t> counts,
+                                      std::span<const std::uint16_t> tokens) {
+    assert(counts.size() == PairTokens::kBuckets + 3);
+    return SharedFor(units)(counts.data(), tokens.data(), tokens.size());
 }
 
 bool PairCounts::Exceeds(std::span<const std::uint16_t> later, std::int32_t kmax) const {

@@ -8,6 +8,7 @@
 
 #include "similarity/FoldedTitles.h"
 #include "similarity/Title.h"
+#include "similarity/VectorUnits.h"
 #include "similarity/WorkTeam.h"
 
 namespace quenfold {
@@ -64,6 +65,9 @@ public:
         return {tokens_.get() + offsets_[k], offsets_[k + 1] - offsets_[k]};
     }
 
+    // Asks the memory for where the tokens of title k are, ahead of Of(k).
+    void Prefetch(std::size_t k) const { __builtin_prefetch(offsets_.data() + k); }
+
     // Returns the bucket of the bigram (a, b).
     static std::uint32_t BucketOf(char16_t a, char16_t b) {
         return ((static_cast<std::uint32_t>(a) << 16 | b) * 0x9E3779B1u) >> (32 - kBucketBits);
@@ -92,6 +96,12 @@ public:
     // Returns true when the shared bigrams prove the distance between the kept title and the
     // later title whose tokens are `later` above kmax. Both titles must be folded alike.
     bool Exceeds(std::span<const std::uint16_t> later, std::int32_t kmax) const;
+
+    // Returns how many of the tokens (bucket << 4 | r) are shared: those with
+    // counts[bucket] >= r, computed with `units` or the widest this processor offers below
+    // them. Precondition: counts has PairTokens::kBuckets + 3 entries, the last 3 zero.
+    static std::int64_t SharedTokens(VectorUnits units, std::span<const std::uint8_t> counts,
+                                     std::span<const std::uint16_t> tokens);
 
 private:
     std::vector<std::uint8_t> counts_;  // by bucket: the kept title's bigrams, up to 255; 3 more read as 0;

@@ -2,10 +2,12 @@
 
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "similarity/FoldedTitles.h"
 #include "similarity/PairCounts.h"
 #include "similarity/SimilarityRatio.h"
+#include "similarity/VectorUnits.h"
 #include "similarity/WorkTeam.h"
 #include "support/RandomTitles.h"
 #include "support/TestScale.h"
@@ -91,6 +93,32 @@ TEST(PairCounts, NeverProvesAPairTooFarAtItsDistance) {
         const Title b = Mutate(rng, a, alphabet, 1 + static_cast<int>(rng() % 8));
         ExpectSound(a, b);
         if (HasFailure()) return;
+    }
+}
+
+// Every vector path counts exactly the tokens whose bucket holds at least r bigrams of the
+// kept title: counts at, below and above r, buckets up to the last (read past by the
+// gathers), and every length up to a few steps, so that each path's tail is met.
+TEST(PairCounts, EveryVectorPathCountsTheSharedTokensExactly) {
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> counts(PairTokens::kBuckets + 3, 0);
+    for (std::size_t b = 0; b < PairTokens::kBuckets; ++b) {
+        const unsigned pick = rng() % 8;
+        counts[b] = static_cast<std::uint8_t>(pick < 4 ? 0 : pick < 7 ? 1 + rng() % 16 : 255);
+    }
+    for (std::size_t size = 0; size <= 70; ++size) {
+        std::vector<std::uint16_t> tokens(size);
+        for (std::uint16_t& token : tokens) {
+            const std::uint32_t bucket =
+                rng() % 4 == 0 ? PairTokens::kBuckets - 1 - rng() % 2 : rng() % PairTokens::kBuckets;
+            token = static_cast<std::uint16_t>(bucket << 4 | (1 + rng() % 15));
+        }
+        std::int64_t expected = 0;
+        for (const std::uint16_t token : tokens) expected += counts[token >> 4] >= (token & 15) ? 1 : 0;
+        for (const VectorUnits units : {VectorUnits::None, VectorUnits::Avx2, VectorUnits::Avx512}) {
+            ASSERT_EQ(PairCounts::SharedTokens(units, counts, tokens), expected)
+                << "units " << static_cast<int>(units) << ", size " << size;
+        }
     }
 }
 
