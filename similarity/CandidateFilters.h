@@ -143,8 +143,17 @@ void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit
         }
     };
     if (filters.index_) {
-        const std::size_t visits = walker_.Prepare(*filters.index_, filters.limits_, i, length);
-        if (visits != SIZE_MAX) weigh(kIndex, visits, 0.0, search == CandidateSearch::IndexWherePossible);
+        const bool forced = search == CandidateSearch::IndexWherePossible;
+        // Past this many postings, of which the walk reads those after i, the index costs more
+        // than the scan.
+        const double perPosting = Cost(kIndex, 1, 0.0, comparison) *
+                                  static_cast<double>(filters.folded_.size() - i - 1) /
+                                  static_cast<double>(filters.folded_.size());
+        const double most = perPosting > 0.0 ? least / perPosting : 0.0;
+        const std::size_t visits =
+            walker_.Prepare(*filters.index_, filters.limits_, i, length,
+                            forced || most >= 1e18 ? SIZE_MAX : static_cast<std::size_t>(most) + 1);
+        if (visits != SIZE_MAX) weigh(kIndex, visits, 0.0, forced);
     }
     const double lookups = kLookupCost * static_cast<double>(length);
     if (filters.windows_ && (search == CandidateSearch::WindowsWherePossible || lookups < least)) {

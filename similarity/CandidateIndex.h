@@ -78,6 +78,13 @@ public:
         return {bucketOffsets_[rank], bucketOffsets_[rank + 1u]};
     }
     std::int32_t BucketLength(std::uint32_t b) const { return bucketLengths_[b]; }
+
+    // Returns the first bucket in [first, last) (buckets of one unit) for titles of `length`
+    // units or more, or last.
+    std::uint32_t FirstBucketFrom(std::uint32_t first, std::uint32_t last, std::int32_t length) const {
+        const std::uint16_t* begin = bucketLengths_.get();
+        return static_cast<std::uint32_t>(std::lower_bound(begin + first, begin + last, length) - begin);
+    }
     std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
 
     // Returns the title of posting p.
@@ -142,10 +149,12 @@ public:
     explicit CandidateWalker(std::size_t titles) : titles_(titles) {}
 
     // Finds the postings a walk for title i (of length `length`) visits and returns about how
-    // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered). The
-    // titles passed to Prepare never decrease; `limits` are those the index was built with.
+    // many there are, or SIZE_MAX when the index cannot narrow title i (it is unfiltered) or
+    // when there are more than `most` postings in all (where another means costs less
+    // anyway); then Walk must not follow. The titles passed to Prepare never decrease;
+    // `limits` are those the index was built with.
     std::size_t Prepare(const CandidateIndex& index, const DistanceLimitTable& limits, std::size_t i,
-                        std::int32_t length) {
+                        std::int32_t length, std::size_t most = SIZE_MAX) {
         ranges_.clear();
         if (index.Unfiltered(i)) return SIZE_MAX;
         if (seen_.empty()) seen_.assign(titles_, 0);  // on first use: many passes never walk
@@ -155,9 +164,9 @@ public:
         for (const CandidateIndex::PrefixUnit& probe : index.UnitsOf(i)) {
             const std::int32_t probeRest = length - probe.position;
             auto [bucket, lastBucket] = index.BucketsOf(probe.rank);
-            // A unit has a bucket for each length it is found at, a few dozen at most in
-            // practice: a linear search reads them in one or two cache lines.
-            while (bucket != lastBucket && index.BucketLength(bucket) < shortest) ++bucket;
+            // A unit has a bucket for each length it is found at, ascending: up to a hundred
+            // or so for a common one, most of them shorter than this title allows.
+            bucket = index.FirstBucketFrom(bucket, lastBucket, shortest);
             for (; bucket != lastBucket; ++bucket) {
                 const std::int32_t other = index.BucketLength(bucket);
                 const std::int32_t maxLen = std::max(length, other);
@@ -171,6 +180,9 @@ public:
                 ranges_.push_back({begin, end, other - needed, kmaxOf(maxLen)});
                 postings += end - begin;
             }
+            // A title of common units (English words in a Chinese list) meets long lists at
+            // its first units already: the rest need not be looked up.
+            if (postings > most) return SIZE_MAX;
         }
         const auto unfiltered = index.UnfilteredTitles();
         while (unfilteredCursor_ < unfiltered.size() && unfiltered[unfilteredCursor_] <= i) ++unfilteredCursor_;

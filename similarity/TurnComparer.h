@@ -118,13 +118,15 @@ public:
             bigramsQueued_ = 0;
         }
         if (batch_.empty()) return;
-        // The scorer reads each later title's sketch, then both ends of its text; asked for
-        // all at once, they arrive side by side rather than one cache miss after another
-        // (8 % of the pass on 100,000 English titles at 80 %).
+        // The scorer reads each later title's sketch, then both ends of its text, and the
+        // lanes the rest of it; asked for all at once, they arrive side by side rather than one
+        // cache miss after another (a tenth of the pass on 100,000 English titles at 80 %).
         for (const LaterComparison& comparison : batch_) {
             __builtin_prefetch(comparison.sketch);
-            __builtin_prefetch(comparison.later.data());
-            __builtin_prefetch(comparison.later.data() + comparison.later.size() - 1);
+            const auto* bytes = reinterpret_cast<const char*>(comparison.later.data());
+            const std::size_t size = comparison.later.size() * sizeof(char16_t);
+            for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+            __builtin_prefetch(bytes + size - 1);
         }
         scorer_.BoundedDistances(batch_, workspace_);
         for (std::size_t b = 0; b < batch_.size(); ++b) {
