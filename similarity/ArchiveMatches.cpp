@@ -128,7 +128,7 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
                     if (first[p].load(std::memory_order_relaxed) < a) continue;
                     if (BagDistanceBound(sketch, sorted.sketch[p]) > kmax) continue;
                     if (!scorerReady) {
-                        worker.scorer.Reset(foldedArchive[a]);
+                        worker.scorer.Reset(foldedArchive[a], sketch);
                         scorerReady = true;
                     }
                     ++worker.comparisons;
@@ -157,7 +157,7 @@ ArchiveMatches FindArchiveMatches(const TitleList& archive, const TitleList& inp
     // The scores of the matches, recomputed: the turns kept only who reached whom.
     Worker& worker = workers[0];
     for (ArchiveMatch& match : result.matches) {
-        worker.scorer.Reset(foldedArchive[match.archive]);
+        worker.scorer.Reset(foldedArchive[match.archive], foldedArchive.Sketch(match.archive));
         const std::int32_t d = worker.scorer.Distance(foldedInput[match.input], worker.workspace);
         match.score =
             ScoreOfDistance(d, std::max(foldedArchive.Length(match.archive), foldedInput.Length(match.input)));

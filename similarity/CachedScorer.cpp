@@ -6,8 +6,10 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "similarity/GreedyScript.h"
 #include "similarity/LaneKernel.h"
 #include "similarity/SimilarityRatio.h"
+#include "similarity/TitleSignature.h"
 
 // Why the fast distance equals EditDistance, cell for cell.
 //
@@ -138,10 +140,10 @@ struct BlockColumns {
 
 }  // namespace
 
-void CachedScorer::Reset(TitleView kept) {
+void CachedScorer::Reset(TitleView kept, const TitleSketch& keptSketch) {
     assert(IsAsciiFolded(kept));
     kept_.assign(kept);
-    sketch_ = SketchOf(kept_);
+    sketch_ = keptSketch;
     table_.Build(kept_, allowance_);
     preparation_ = g_preparations.fetch_add(1, std::memory_order_relaxed) + 1;
 }
@@ -377,7 +379,7 @@ std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, 
             std::int32_t last = top;
             for (int k = 0; k < Words; ++k) {
                 const std::uint64_t below = k == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0};
-                last += std::popcount(pv[k] & below) - std::popcount(mv[k] & below);
+                last += CountBits(pv[k] & below) - CountBits(mv[k] & below);
             }
             const std::int32_t target = j + gap;
             if (std::max(top + std::abs(target - first - (kRows - 1)), last + std::abs(target - first)) - (kRows - 1) >
@@ -393,7 +395,7 @@ std::int32_t CachedScorer::Diagonal(const Columns& columns, std::size_t offset, 
         const std::int32_t count = std::clamp(p + 1 - 64 * k, 0, 64);  // bits 0..p of this word
         std::uint64_t mask = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
         if (k == 0) mask &= ~std::uint64_t{1};
-        d += std::popcount(pv[k] & mask) - std::popcount(mv[k] & mask);
+        d += CountBits(pv[k] & mask) - CountBits(mv[k] & mask);
     }
     return d <= kmax ? d : kmax + 1;
 }
@@ -551,6 +553,30 @@ bool CachedScorer::Settle(TitleView later, const TitleSketch& laterSketch, std::
 }
 
 std::int32_t CachedScorer::Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const {
+    std::int32_t distance;
+    if (SettleNear(remainders, kmax, workspace, distance)) return distance;
+    return AnyKernel(remainders, kmax, workspace);
+}
+
+// Under a limit that calls for more than one word per column, a pair of near titles (a
+// few edits apart) still fills the whole band of its limit, to the last column. A greedy
+// edit script finds most such pairs an upper bound of their distance in one pass over the
+// titles; under that bound as its limit the kernel follows a narrow band, and returns the
+// exact distance, which is at most the bound. (Should it ever return more, the comparison is
+// made again under the pair's own limit.) The script gives up within a few units on titles
+// that are not near.
+bool CachedScorer::SettleNear(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace,
+                              std::int32_t& distance) const {
+    if (remainders.m <= 128 || kmax <= 62) return false;
+    const TitleView kept = TitleView(kept_).substr(remainders.prefix, remainders.m);
+    const std::int32_t bound = GreedyScriptCost(kept, remainders.text, kmax - 1);
+    if (bound >= kmax) return false;
+    distance = AnyKernel(remainders, std::max(bound, 1), workspace);
+    return distance <= std::max(bound, 1);
+}
+
+std::int32_t CachedScorer::AnyKernel(const Remainders& remainders, std::int32_t kmax,
+                                     ScorerWorkspace& workspace) const {
     if (table_.Dense()) return Kernel(DenseColumns{table_}, remainders, kmax, workspace);
     return Kernel(BlockColumns{table_}, remainders, kmax, workspace);
 }
@@ -616,6 +642,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         Remainders remainders;
         std::int32_t kmax = comparison.kmax;
         if (Settle(comparison.later, *comparison.sketch, kmax, workspace, remainders, comparison.distance)) continue;
+        if (SettleNear(remainders, kmax, workspace, comparison.distance)) continue;
         if (lanes && shortKept) {
             // A lane's block-column costs about a quarter of a scalar one.
             workspace.CountKernel(remainders.text.size() * (remainders.m > 64 ? 2 : 1) / 4);

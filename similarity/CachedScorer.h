@@ -87,7 +87,10 @@ public:
     explicit CachedScorer(PatternTable::Allowance allowance) : allowance_(allowance) {}
 
     // Prepares comparisons against `kept`, which must be ASCII-folded. Reuses storage.
-    void Reset(TitleView kept);
+    void Reset(TitleView kept) { Reset(kept, SketchOf(kept)); }
+
+    // Same, with `keptSketch` = SketchOf(kept) already at hand.
+    void Reset(TitleView kept, const TitleSketch& keptSketch);
 
     // Returns EditDistance(kept, later) when it is at most kmax, otherwise some value greater
     // than kmax. `later` must be ASCII-folded and `laterSketch` its SketchOf. kmax < 0 is
@@ -132,6 +135,12 @@ private:
     bool WholeTitlesPay(std::size_t m, std::int32_t kmax) const;
     // Returns the distance of the remainders when at most kmax (>= 1), otherwise a value above.
     std::int32_t Kernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const;
+    // Returns true with `distance` set when a greedy edit script proves the remainders near
+    // and the kernel, under the script's cost as its limit, finds their distance.
+    bool SettleNear(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace,
+                    std::int32_t& distance) const;
+    // Kernel without that first try.
+    std::int32_t AnyKernel(const Remainders& remainders, std::int32_t kmax, ScorerWorkspace& workspace) const;
     template <typename Columns>
     std::int32_t Kernel(const Columns& columns, const Remainders& remainders, std::int32_t kmax,
                         ScorerWorkspace& workspace) const;

@@ -12,9 +12,19 @@ namespace quenfold {
 namespace {
 
 std::uint64_t FoldedHash(TitleView title) {
-    std::uint64_t hash = 0x84222325CBF29CE4ull ^ title.size();
-    for (const char16_t unit : title) hash = (hash ^ FoldAsciiCase(unit)) * 0x100000001B3ull;
-    return hash ^ (hash >> 32);
+    // Four independent chains, each over every fourth unit, so that a long title does not
+    // wait one multiplication per unit.
+    std::uint64_t hash[4] = {0x84222325CBF29CE4ull ^ title.size(), 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                             0x165667B19E3779F9ull};
+    const std::size_t n = title.size();
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (std::size_t c = 0; c < 4; ++c) hash[c] = (hash[c] ^ FoldAsciiCase(title[k + c])) * 0x100000001B3ull;
+    }
+    for (; k < n; ++k) hash[0] = (hash[0] ^ FoldAsciiCase(title[k])) * 0x100000001B3ull;
+    std::uint64_t joined = hash[0];
+    for (std::size_t c = 1; c < 4; ++c) joined = joined * kKeyHashMultiplier ^ hash[c];
+    return joined ^ (joined >> 32);
 }
 
 bool EqualFolded(TitleView a, TitleView b) {

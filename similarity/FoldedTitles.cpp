@@ -56,11 +56,12 @@ void FoldedTitles::Fold(TitleAt titleAt, WorkTeam& team) {
         if (counts.empty()) counts.assign(0x10000, 0);
         for (std::size_t k = n * task / tasks; k < n * (task + 1) / tasks; ++k) {
             char16_t* out = units_.get() + offsets_[k];
-            for (const char16_t unit : titleAt(k)) {
-                const char16_t folded = FoldAsciiCase(unit);
-                *out++ = folded;
-                ++counts[folded];
-            }
+            const Title& title = titleAt(k);
+            // Folded first, a loop the compiler makes vector code of; counted after.
+            const std::size_t length = title.size();  // read once: the counts might alias it
+            std::transform(title.begin(), title.end(), out, [](char16_t unit) { return FoldAsciiCase(unit); });
+            std::uint64_t* const occurrences = counts.data();
+            for (std::size_t u = 0; u < length; ++u) ++occurrences[out[u]];
             sketches_[k] = SketchOf((*this)[k]);
         }
     });

@@ -10,6 +10,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUENFOLD_LANE_KERNELS 1
 #include <immintrin.h>
+
+#include "similarity/TitleSignature.h"  // CountBits
 #endif
 
 namespace quenfold {
@@ -113,7 +115,8 @@ std::uint64_t RunBandLaneJobs(VectorUnits units, const PatternTable& table, std:
                               std::span<const WholeJob> jobs, std::vector<std::uint64_t>& scratch) {
     assert(table.Dense() && keptLength > 128);
     assert(std::all_of(jobs.begin(), jobs.end(), [](const WholeJob& job) { return job.n >= 1 && job.kmax >= 1; }));
-    void* vectors = AlignedScratch(scratch, 4 * ((keptLength + 63) / 64) + 64);
+    const std::size_t blocks = (keptLength + 63) / 64;
+    void* vectors = AlignedScratch(scratch, 3 * blocks + 64 + (blocks + 7) / 8);
     if (units == VectorUnits::Avx512) {
         return avx512::RunBandJobs(table, keptLength, jobs.data(), jobs.size(), static_cast<avx512::U*>(vectors));
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "similarity/Title.h"
@@ -24,12 +25,18 @@ struct TitleSketch {
 
 // Returns the sketch of a title.
 inline TitleSketch SketchOf(TitleView title) {
-    TitleSketch sketch{};
-    sketch.signature = TitleSignature(title);
+    // One read of the title: the signature's bits and full counts, which saturate at the end,
+    // so that no count waits for the test of the one before.
+    std::uint64_t signature = 0;
+    std::size_t counts[32] = {};
     for (const char16_t unit : title) {
-        std::uint8_t& count = sketch.counts[(static_cast<std::uint32_t>(unit) * 0x85EBCA6Bu) >> 27];
-        if (count < 255) ++count;
+        signature |= std::uint64_t{1} << HashUnit(unit, 6);
+        ++counts[(static_cast<std::uint32_t>(unit) * 0x85EBCA6Bu) >> 27];
     }
+    TitleSketch sketch{};
+    sketch.signature = signature;
+    for (std::size_t b = 0; b < 32; ++b)
+        sketch.counts[b] = static_cast<std::uint8_t>(counts[b] < 255 ? counts[b] : 255);
     return sketch;
 }
 

@@ -59,7 +59,7 @@ public:
             // Every edit changes the length by one at most, so the distance is at least the
             // difference of the lengths (ClearlyBeyond checks it too, once prepared).
             if (std::abs(keptLength_ - laterLength) > kmax) return;
-            scorer_.Reset(titles_[kept_]);
+            scorer_.Reset(titles_[kept_], titles_.Sketch(kept_));
             // Pairs with a long kept title are too far apart in length from the tokenized
             // titles, or too long for the bound to prove much. Nor does it prove much unless
             // a pair must share a quarter of the kept title's bigrams (thresholds of about 75
