@@ -233,16 +233,17 @@ UnitCounts LengthScan::CountsOf(TitleView title) const {
 std::size_t LengthScan::Estimate(std::size_t i, std::int32_t length) const {
     const std::size_t n = titles_.size();
     if (i + 1 >= n) return 0;
+    // The lengths within reach are one run of groups: from `shortest` (a shorter title is
+    // within kmax of this one from there on) to the first longer length whose own limit
+    // leaves it too long (length - kmax never falls as the length grows). So the titles held
+    // at them are the places between the run's ends.
     const std::int32_t shortest = length - limits_(length);
-    std::size_t held = 0;
-    for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
-                                           groupLength_.begin());
-         g < groupLength_.size(); ++g) {
-        const std::int32_t other = groupLength_[g];
-        const std::int32_t kmax = limits_(std::max(length, other));
-        if (other > length && other - kmax > length) break;
-        if (std::abs(length - other) <= kmax) held += groupBegin_[g + 1] - groupBegin_[g];
-    }
+    const auto first = std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest);
+    const auto end = std::partition_point(first, groupLength_.end(), [&](std::int32_t other) {
+        return other <= length || other - limits_(other) <= length;
+    });
+    const std::size_t held = groupBegin_[static_cast<std::size_t>(end - groupLength_.begin())] -
+                             groupBegin_[static_cast<std::size_t>(first - groupLength_.begin())];
     // The held titles are spread about evenly over [first_, n); those after i are read.
     const double after = static_cast<double>(n - 1 - i) / static_cast<double>(n - std::min(first_, i));
     return static_cast<std::size_t>(static_cast<double>(held) * after);
