@@ -319,6 +319,21 @@ TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
                 }
                 laters.back() = FoldAsciiCase(laters.back());
             }
+            // Two titles that open and close with units the kept title lacks: every cheapest
+            // path runs along row 0 first, while no cell of block 0 is within the limit yet,
+            // and their limit is exactly their distance.
+            Title junk = u"#";
+            for (const char16_t unit : {u'#', u'~', u'\u2603', u'\u00e9'}) {
+                if (a.find(unit) == Title::npos) {
+                    junk = Title(1, unit);
+                    break;
+                }
+            }
+            const std::size_t inserted = laters.size();
+            for (int k = 0; k < 2; ++k) {
+                const std::size_t front = 100 + rng() % 40;
+                laters.push_back(Title(front, junk[0]) + a + Title(30 + rng() % 10, junk[0]));
+            }
             std::vector<std::int32_t> distances;
             std::vector<TitleSketch> sketches;
             std::vector<std::int32_t> limits;
@@ -329,6 +344,7 @@ TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
                 const std::int32_t near[] = {d - 1, d, d + 1, 127 + static_cast<std::int32_t>(rng() % 300)};
                 limits.push_back(std::max<std::int32_t>(127, near[rng() % 4]));
             }
+            for (std::size_t k = inserted; k < laters.size(); ++k) limits[k] = distances[k];
             for (const VectorUnits unit : units) {
                 ScorerWorkspace workspace(unit);
                 std::vector<LaterComparison> batch;
