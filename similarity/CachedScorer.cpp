@@ -659,7 +659,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
                                            kmax, &comparison.distance});
             workspace.bandRemainders_.push_back({remainders.prefix, remainders.m});
         } else {
-            comparison.distance = Kernel(remainders, kmax, workspace);
+            comparison.distance = AnyKernel(remainders, kmax, workspace);  // SettleNear was tried above
         }
     }
     if (!workspace.wholeJobs_.empty()) {
@@ -670,7 +670,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         const WholeJob& job = workspace.bandJobs_.front();
         const auto [prefix, m] = workspace.bandRemainders_.front();
         const std::size_t n = m + static_cast<std::size_t>(job.n) - kept_.size();
-        *job.result = Kernel({prefix, m, TitleView(job.text + prefix, n)}, job.kmax, workspace);
+        *job.result = AnyKernel({prefix, m, TitleView(job.text + prefix, n)}, job.kmax, workspace);
     } else if (!workspace.bandJobs_.empty()) {
         const std::uint64_t work =
             RunBandLaneJobs(workspace.units_, table_, kept_.size(), workspace.bandJobs_, workspace.laneScratch_);
@@ -682,7 +682,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         // A lone job is cheaper without the lanes.
         const LaneJob& job = workspace.jobs_.front();
         *job.result =
-            Kernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax, workspace);
+            AnyKernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax, workspace);
     } else if (!workspace.jobs_.empty()) {
         RunLaneJobs(workspace.units_, table_, workspace.jobs_);
     }
