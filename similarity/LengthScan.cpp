@@ -1,7 +1,5 @@
 #include "similarity/LengthScan.h"
 
-#include "similarity/VectorUnits.h"
-
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -230,20 +228,25 @@ UnitCounts LengthScan::CountsOf(TitleView title) const {
     return result;
 }
 
-std::size_t LengthScan::Estimate(std::size_t i, std::int32_t length) const {
-    const std::size_t n = titles_.size();
-    if (i + 1 >= n) return 0;
-    // The lengths within reach are one run of groups: from `shortest` (a shorter title is
-    // within kmax of this one from there on) to the first longer length whose own limit
-    // leaves it too long (length - kmax never falls as the length grows). So the titles held
-    // at them are the places between the run's ends.
+std::pair<std::size_t, std::size_t> LengthScan::GroupsInReach(std::int32_t length) const {
+    // One run of groups: from `shortest` (a shorter title is within kmax of this one from
+    // there on) to the first longer length whose own limit leaves it too long (length - kmax
+    // never falls as the length grows: kmax grows by at most one per unit).
     const std::int32_t shortest = length - limits_(length);
     const auto first = std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest);
     const auto end = std::partition_point(first, groupLength_.end(), [&](std::int32_t other) {
         return other <= length || other - limits_(other) <= length;
     });
-    const std::size_t held = groupBegin_[static_cast<std::size_t>(end - groupLength_.begin())] -
-                             groupBegin_[static_cast<std::size_t>(first - groupLength_.begin())];
+    return {static_cast<std::size_t>(first - groupLength_.begin()),
+            static_cast<std::size_t>(end - groupLength_.begin())};
+}
+
+std::size_t LengthScan::Estimate(std::size_t i, std::int32_t length) const {
+    const std::size_t n = titles_.size();
+    if (i + 1 >= n) return 0;
+    // The titles held at the lengths within reach are the places between the run's ends.
+    const auto [firstGroup, endGroup] = GroupsInReach(length);
+    const std::size_t held = groupBegin_[endGroup] - groupBegin_[firstGroup];
     // The held titles are spread about evenly over [first_, n); those after i are read.
     const double after = static_cast<double>(n - 1 - i) / static_cast<double>(n - std::min(first_, i));
     return static_cast<std::size_t>(static_cast<double>(held) * after);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "similarity/DistanceLimit.h"
@@ -85,6 +87,10 @@ private:
     static std::size_t Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
                                  std::uint16_t* out);
 
+    // Returns the groups [first, end) whose length is within reach of a title of `length`
+    // units: |length - other| <= kmax of the longer.
+    std::pair<std::size_t, std::size_t> GroupsInReach(std::int32_t length) const;
+
     // Places the titles of the subset (ascending; all titles when null) by length and counts
     // their units.
     void Place(const std::span<const std::uint32_t>* subset, WorkTeam& team);
@@ -102,18 +108,13 @@ private:
 
 template <typename Visit>
 void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
-    const std::int32_t shortest = length - limits_(length);
     const std::uint32_t* const title = title_.get();
-    for (auto g = static_cast<std::size_t>(std::lower_bound(groupLength_.begin(), groupLength_.end(), shortest) -
-                                           groupLength_.begin());
-         g < groupLength_.size(); ++g) {
+    const auto [firstGroup, endGroup] = GroupsInReach(length);
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
         const std::int32_t other = groupLength_[g];
         const std::int32_t kmax = limits_(std::max(length, other));
-        // Past here every longer title is too long: length - kmax never falls as the length
-        // grows (kmax grows by at most one per unit).
-        if (other > length && other - kmax > length) break;
         const std::int32_t gap = std::abs(length - other);
-        if (gap > kmax) continue;
+        assert(gap <= kmax);
         // The group's titles after i, newest first.
         const std::size_t begin = groupBegin_[g];
         const std::size_t end = static_cast<std::size_t>(
