@@ -58,7 +58,10 @@ public:
     PairTokens(const FoldedTitles& titles, WorkTeam& team);
 
     // Returns whether title k has tokens.
-    bool Tokenized(std::size_t k) const { return titles_.Length(k) <= kLongest; }
+    bool Tokenized(std::size_t k) const { return TokenizedLength(titles_.Length(k)); }
+
+    // Returns whether titles of `length` units get tokens.
+    static bool TokenizedLength(std::int32_t length) { return length <= kLongest; }
 
     // Returns the tokens of title k: bucket << 4 | r, one per bigram. Precondition: Tokenized(k).
     std::span<const std::uint16_t> Of(std::size_t k) const {

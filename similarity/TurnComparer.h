@@ -74,8 +74,8 @@ public:
         // later title's sketch here is a cache miss: the scorer checks the sketches anyway, on
         // the pairs the shared bigrams leave it.
         if (!bagsTried && scorer_.ClearlyBeyond(titles_[later], titles_.Sketch(later), kmax)) return;
-        const bool bigrams =
-            bigrams_ && BigramCheckPays() && laterLength <= PairTokens::kLongest && pairs_.MayExceed(laterLength, kmax);
+        const bool bigrams = bigrams_ && BigramCheckPays() && PairTokens::TokenizedLength(laterLength) &&
+                             pairs_.MayExceed(laterLength, kmax);
         if (bigrams) {
             // The tokens are read when the batch is flushed; where they are is asked for now.
             tokens_->Prefetch(later);
@@ -126,7 +126,7 @@ public:
             const auto* bytes = reinterpret_cast<const char*>(comparison.later.data());
             const std::size_t size = comparison.later.size() * sizeof(char16_t);
             for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
-            __builtin_prefetch(bytes + size - 1);
+            if (size != 0) __builtin_prefetch(bytes + size - 1);  // the last line, where the text starts mid-line
         }
         scorer_.BoundedDistances(batch_, workspace_);
         for (std::size_t b = 0; b < batch_.size(); ++b) {
