@@ -37,11 +37,12 @@ public:
     // would. Does nothing after the first call. Not while a turn runs.
     void WeighWindows(const ScanRecord& record, WorkTeam& team);
 
-    // Drops the titles before `first` and those `removed` says are removed from the scans.
-    // Not while a turn runs.
+    // Drops the titles before `first` and those `removed` says are removed from the scans and
+    // the index. Not while a turn runs.
     template <typename Removed>
     void Drop(std::size_t first, Removed&& removed) {
         scan_.Drop(first, removed);
+        if (index_) index_->Drop(first, removed);
         if (unwindowed_) unwindowed_->Drop(first, removed);
     }
 

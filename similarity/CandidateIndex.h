@@ -108,8 +108,21 @@ public:
     // a table by title is too large for the cache, and a walk reads the postings in order.
     std::uint64_t PostingSignature(std::uint32_t p) const { return postingSignatures_[p]; }
 
+    // Asks the memory for the first line of each array at posting p, for a walk soon after.
+    void PrefetchPostings(std::uint32_t p) const {
+        __builtin_prefetch(postingTitles_.get() + p);
+        __builtin_prefetch(postingPositions_.get() + p);
+        __builtin_prefetch(postingSignatures_.get() + p);
+    }
+
     // Returns the unfiltered titles, ascending.
     std::span<const std::uint32_t> UnfilteredTitles() const { return unfiltered_; }
+
+    // Drops the postings of the titles before `first` and of those `removed` says are removed,
+    // so that the postings a walk reads lie side by side. Buckets stay (some empty). Not while
+    // a walk runs.
+    template <typename Removed>
+    void Drop(std::size_t first, Removed&& removed);
 
 private:
     struct Part;
@@ -153,6 +166,27 @@ private:
     std::vector<std::uint32_t> bucketOffsets_;  // by rank, one more than the ranks
 };
 
+template <typename Removed>
+void CandidateIndex::Drop(std::size_t first, Removed&& removed) {
+    const std::uint32_t buckets = bucketOffsets_.empty() ? 0 : bucketOffsets_.back();
+    std::uint32_t out = 0;
+    for (std::uint32_t b = 0; b < buckets; ++b) {
+        const std::uint32_t begin = bucketBegins_[b];
+        const std::uint32_t end = bucketBegins_[b + 1];  // not yet moved: buckets are done in order
+        bucketBegins_[b] = out;
+        // Titles descend within a bucket: those before `first` end it.
+        for (std::uint32_t p = begin; p < end && postingTitles_[p] >= first; ++p) {
+            const std::uint32_t title = postingTitles_[p];
+            if (removed(title)) continue;
+            postingTitles_[out] = title;
+            postingPositions_[out] = postingPositions_[p];
+            postingSignatures_[out] = postingSignatures_[p];
+            ++out;
+        }
+    }
+    if (buckets != 0) bucketBegins_[buckets] = out;
+}
+
 // One thread's walk through the index, turn after turn, with title indices ascending.
 class CandidateWalker {
 public:
@@ -192,6 +226,7 @@ public:
             if (first == end) continue;
             ranges_.push_back({first, end});
             postings += index.BucketBegin(end) - index.BucketBegin(first);
+            index.PrefetchPostings(index.BucketBegin(first));
             // A title of common units (English words in a Chinese list) meets long lists at
             // its first units already: the rest need not be looked up.
             if (postings > most) return SIZE_MAX;
