@@ -41,7 +41,10 @@ bool IndexPays(const FoldedTitles& folded, const DistanceLimitTable& limits, con
         }
         const double after = static_cast<double>(n - 1 - i) / static_cast<double>(n);
         const double visits = static_cast<double>(postings) * after;
-        if (CandidateFinder::kIndexReadCost * visits * 2 < static_cast<double>(scan.Estimate(i, length))) ++paying;
+        // Both sides by their lengths alone: the postings counted are an upper bound, and so
+        // is the scan's count without the bands of units below 0x80.
+        const double scanned = static_cast<double>(scan.HeldAtLengthsInReach(length)) * after;
+        if (CandidateFinder::kIndexReadCost * visits * 2 < scanned) ++paying;
     }
     return paying * 8 >= samples;
 }

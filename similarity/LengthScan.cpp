@@ -189,25 +189,53 @@ LengthScan::LengthScan(const LengthScan& all, std::span<const std::uint32_t> sub
 }
 
 void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& team) {
-    // Places by length, then by title descending: a counting sort on the rank of the length.
+    // Places by group, then by title descending: a counting sort on the group.
     const std::size_t count = subset == nullptr ? titles_.size() : subset->size();
     const auto titleAt = [&](std::size_t s) {
         return subset == nullptr ? static_cast<std::uint32_t>(s) : (*subset)[s];
     };
     const std::vector<std::int32_t>& lengths = titles_.Lengths();
-    groupLength_ = lengths;
-    groupBegin_.assign(lengths.size() + 1, 0);
-    // Found twice rather than kept: a search is cheaper than memory per title.
-    const auto groupOf = [&](std::size_t s) {
-        return static_cast<std::size_t>(std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) -
-                                        lengths.begin());
-    };
-    for (std::size_t s = 0; s < count; ++s) ++groupBegin_[groupOf(s) + 1];
-    for (std::size_t g = 0; g < lengths.size(); ++g) groupBegin_[g + 1] += groupBegin_[g];
+    // Each length's bands get slots side by side, from band 0 to the highest it holds; the
+    // slots that hold titles become the groups.
+    std::vector<std::uint32_t> slotOf(count);  // by s, first the band, then the slot
+    std::vector<std::size_t> slotsBefore(lengths.size() + 1, 0);
+    {
+        std::vector<std::uint32_t> keys(count);
+        const std::size_t tasks = team.TaskCount(count, 4096);
+        team.ForEachTask(tasks, [&](unsigned, std::size_t task) {
+            for (std::size_t s = count * task / tasks; s < count * (task + 1) / tasks; ++s)
+                keys[s] = static_cast<std::uint32_t>(KeyOf(titles_[titleAt(s)]));
+        });
+        std::vector<std::uint32_t> lengthOf(count);
+        for (std::size_t s = 0; s < count; ++s) {
+            const auto g = static_cast<std::size_t>(
+                std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) - lengths.begin());
+            lengthOf[s] = static_cast<std::uint32_t>(g);
+            slotOf[s] = keys[s] / kBandWidth;
+            slotsBefore[g + 1] = std::max<std::size_t>(slotsBefore[g + 1], slotOf[s] + std::size_t{1});
+        }
+        for (std::size_t g = 0; g < lengths.size(); ++g) slotsBefore[g + 1] += slotsBefore[g];
+        for (std::size_t s = 0; s < count; ++s) slotOf[s] += static_cast<std::uint32_t>(slotsBefore[lengthOf[s]]);
+    }
+    std::vector<std::uint32_t> groupOfSlot(slotsBefore.back(), 0);
+    for (std::size_t s = 0; s < count; ++s) groupOfSlot[slotOf[s]] = 1;
+    groupLength_.clear();
+    groupBandKey_.clear();
+    for (std::size_t g = 0; g < lengths.size(); ++g) {
+        for (std::size_t slot = slotsBefore[g]; slot < slotsBefore[g + 1]; ++slot) {
+            if (groupOfSlot[slot] == 0) continue;
+            groupOfSlot[slot] = static_cast<std::uint32_t>(groupLength_.size());
+            groupLength_.push_back(lengths[g]);
+            groupBandKey_.push_back(static_cast<std::int32_t>(slot - slotsBefore[g]) * kBandWidth);
+        }
+    }
+    groupBegin_.assign(groupLength_.size() + 1, 0);
+    for (std::size_t s = 0; s < count; ++s) ++groupBegin_[groupOfSlot[slotOf[s]] + 1];
+    for (std::size_t g = 0; g < groupLength_.size(); ++g) groupBegin_[g + 1] += groupBegin_[g];
     title_ = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     {
         std::vector<std::size_t> next(groupBegin_.begin(), groupBegin_.end() - 1);
-        for (std::size_t s = count; s-- > 0;) title_[next[groupOf(s)]++] = titleAt(s);
+        for (std::size_t s = count; s-- > 0;) title_[next[groupOfSlot[slotOf[s]]]++] = titleAt(s);
     }
     counts_ = std::make_unique_for_overwrite<UnitCounts[]>(count);
     const std::size_t tasks = team.TaskCount(count, 4096);
@@ -217,6 +245,12 @@ void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& t
         }
     });
     held_ = count;
+}
+
+std::int32_t LengthScan::KeyOf(TitleView title) {
+    std::int32_t key = 0;
+    for (const char16_t unit : title) key += unit < 0x80 ? 1 : 0;
+    return key;
 }
 
 UnitCounts LengthScan::CountsOf(TitleView title) const {
@@ -244,9 +278,14 @@ std::pair<std::size_t, std::size_t> LengthScan::GroupsInReach(std::int32_t lengt
 std::size_t LengthScan::Estimate(std::size_t i, std::int32_t length) const {
     const std::size_t n = titles_.size();
     if (i + 1 >= n) return 0;
-    // The titles held at the lengths within reach are the places between the run's ends.
+    // The titles held in the groups within reach.
+    const std::int32_t key = KeyOf(titles_[i]);
     const auto [firstGroup, endGroup] = GroupsInReach(length);
-    const std::size_t held = groupBegin_[endGroup] - groupBegin_[firstGroup];
+    std::size_t held = 0;
+    for (std::size_t g = firstGroup; g < endGroup; ++g) {
+        if (BandInReach(g, length, key, limits_(std::max(length, groupLength_[g]))))
+            held += groupBegin_[g + 1] - groupBegin_[g];
+    }
     // The held titles are spread about evenly over [first_, n); those after i are read.
     const double after = static_cast<double>(n - 1 - i) / static_cast<double>(n - std::min(first_, i));
     return static_cast<std::size_t>(static_cast<double>(held) * after);

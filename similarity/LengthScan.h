@@ -40,8 +40,15 @@ struct UnitCounts {
 // difference), so with S' that sum over the classes, S' + gap > 2 kmax proves the pair out
 // of reach.
 //
-// Titles are held by length, each length newest first, so that a turn reads the titles after
-// its own and stops at the first title before it.
+// The same sum bounds how far the titles' numbers of units below 0x80 (Latin letters, digits
+// and signs; call it the key) can differ: with x = keyA - keyB and d = lenA - lenB, the units
+// below 0x80 add at least |x| to S and the others at least |d - x|, so a pair within reach has
+// |x| + |d - x| <= S <= 2 kmax - gap, which is |2x - d| <= 2 kmax - gap. On a list of Chinese
+// and English titles this leaves an English title about half of the titles of its lengths.
+//
+// Titles are held in groups by length, then by band of the key (kBandWidth keys a band), each
+// group newest first, so that a turn reads the titles after its own and stops at the first
+// title before it, in the groups whose lengths and bands are within reach.
 class LengthScan {
 public:
     // Builds the scan for all titles, sharing the work among the team.
@@ -56,6 +63,13 @@ public:
 
     // Returns about how many titles a walk for title i of length `length` reads.
     std::size_t Estimate(std::size_t i, std::int32_t length) const;
+
+    // Returns how many titles are held at the lengths within reach of `length` units, in
+    // every band.
+    std::size_t HeldAtLengthsInReach(std::int32_t length) const {
+        const auto [firstGroup, endGroup] = GroupsInReach(length);
+        return groupBegin_[endGroup] - groupBegin_[firstGroup];
+    }
 
     // Calls visit(k, lengthOfK) for every title k > i still held whose length and unit counts
     // allow it to reach the threshold against title i (of length `length`, with `counts` its
@@ -87,9 +101,25 @@ private:
     static std::size_t Survivors(const UnitCounts* counts, std::size_t count, const UnitCounts& query, int budget,
                                  std::uint16_t* out);
 
+    static constexpr std::int32_t kBandWidth = 16;
+
+    // Returns the title's number of units below 0x80.
+    static std::int32_t KeyOf(TitleView title);
+
     // Returns the groups [first, end) whose length is within reach of a title of `length`
     // units: |length - other| <= kmax of the longer.
     std::pair<std::size_t, std::size_t> GroupsInReach(std::int32_t length) const;
+
+    // Returns whether titles of group g can be within reach of a title of `length` units with
+    // `key`, under the limit kmax of the pair's longer length (by the keys; the lengths are
+    // GroupsInReach's to tell).
+    bool BandInReach(std::size_t g, std::int32_t length, std::int32_t key, std::int32_t kmax) const {
+        // |2x - d| <= budget for some x = key - otherKey, with d = length - other.
+        const std::int32_t d = length - groupLength_[g];
+        const std::int32_t budget = 2 * kmax - std::abs(d);
+        const std::int32_t lowest = groupBandKey_[g];  // the band's keys: [lowest, lowest + kBandWidth)
+        return 2 * (key - (lowest + kBandWidth - 1)) - d <= budget && d - 2 * (key - lowest) <= budget;
+    }
 
     // Places the titles of the subset (ascending; all titles when null) by length and counts
     // their units.
@@ -99,6 +129,7 @@ private:
     const DistanceLimitTable& limits_;
     std::unique_ptr<std::uint8_t[]> classOf_;  // by unit
     std::vector<std::int32_t> groupLength_;    // by group, ascending
+    std::vector<std::int32_t> groupBandKey_;   // by group: the lowest key of its band, ascending within a length
     std::vector<std::size_t> groupBegin_;      // by group, one more: the end
     std::unique_ptr<std::uint32_t[]> title_;   // by place: the title
     std::unique_ptr<UnitCounts[]> counts_;     // by place: its unit counts
@@ -109,12 +140,14 @@ private:
 template <typename Visit>
 void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
     const std::uint32_t* const title = title_.get();
+    const std::int32_t key = KeyOf(titles_[i]);
     const auto [firstGroup, endGroup] = GroupsInReach(length);
     for (std::size_t g = firstGroup; g < endGroup; ++g) {
         const std::int32_t other = groupLength_[g];
         const std::int32_t kmax = limits_(std::max(length, other));
         const std::int32_t gap = std::abs(length - other);
         assert(gap <= kmax);
+        if (!BandInReach(g, length, key, kmax)) continue;
         // The group's titles after i, newest first.
         const std::size_t begin = groupBegin_[g];
         const std::size_t end = static_cast<std::size_t>(
