@@ -73,10 +73,35 @@ void CandidateIndex::Build(const FoldedTitles& titles, const DistanceLimitTable&
     const UnitRanks ranks = RankUnits(titles);
     const std::vector<std::uint32_t> titlesByLength = OrderByLength(titles);
     MarkUnfiltered(titles, limits);
-    if (!ReservePrefixes(titles, limits, titlesByLength)) return;
+    if (!ReservePrefixes(titles, limits, titlesByLength)) {
+        OrderPrefixesByTitle();
+        return;
+    }
     PrefixParts parts = FindPrefixes(titles, ranks, titlesByLength, team);
     PlacePostings(parts, ranks.count);
     FillPostings(titles, titlesByLength, parts, ranks.count, team);
+    OrderPrefixesByTitle();
+}
+
+void CandidateIndex::OrderPrefixesByTitle() {
+    const std::size_t n = order_.size();
+    titlePrefixBegin_.resize(n + 1);
+    std::uint32_t units = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        titlePrefixBegin_[k] = units;
+        units += prefixCount_[order_[k]];
+    }
+    titlePrefixBegin_[n] = units;
+    titlePrefixUnits_ = std::make_unique_for_overwrite<PrefixUnit[]>(units);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t r = order_[k];
+        std::copy_n(prefixUnits_.get() + prefixBegin_[r], prefixCount_[r],
+                    titlePrefixUnits_.get() + titlePrefixBegin_[k]);
+    }
+    // The copies by place are no longer read.
+    prefixUnits_.reset();
+    prefixBegin_ = {};
+    prefixCount_ = {};
 }
 
 CandidateIndex::UnitRanks CandidateIndex::RankUnits(const FoldedTitles& titles) {

@@ -63,8 +63,7 @@ public:
 
     // Returns the units title k is indexed under, in token order (empty when unfiltered).
     std::span<const PrefixUnit> UnitsOf(std::size_t k) const {
-        const std::uint32_t r = order_[k];
-        return {prefixUnits_.get() + prefixBegin_[r], prefixCount_[r]};
+        return {titlePrefixUnits_.get() + titlePrefixBegin_[k], titlePrefixBegin_[k + 1] - titlePrefixBegin_[k]};
     }
 
     // Returns whether title k's prefix covers it all, so the index cannot exclude a partner.
@@ -135,6 +134,8 @@ private:
     static UnitRanks RankUnits(const FoldedTitles& titles);
     // Returns the titles in length order (see Build) and sets each title's place in it.
     std::vector<std::uint32_t> OrderByLength(const FoldedTitles& titles);
+    // Copies the prefix units into title order.
+    void OrderPrefixesByTitle();
     // Lists the titles whose prefix is the whole title.
     void MarkUnfiltered(const FoldedTitles& titles, const DistanceLimitTable& limits);
     // Sets where each title's prefix units go and returns true; returns false when the
@@ -156,6 +157,9 @@ private:
     std::vector<std::uint32_t> order_;        // per title: its place in length order
     std::vector<std::uint32_t> prefixBegin_;  // by place: where the title's prefix units start
     std::vector<std::uint16_t> prefixCount_;  // by place: how many there are
+    // The prefix units again, by title: turns take the titles in order.
+    std::unique_ptr<PrefixUnit[]> titlePrefixUnits_;
+    std::vector<std::uint32_t> titlePrefixBegin_;  // by title, one more: the end
     std::vector<char> unfilteredFlag_;
     std::vector<std::uint32_t> unfiltered_;
     std::unique_ptr<std::uint32_t[]> postingTitles_;  // by unit, then length, then title descending
