@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -173,7 +174,22 @@ void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit
         visit(later, laterLength, true);
     };
     switch (means) {
-        case kIndex: walker_.Walk(*filters.index_, i, filters.folded_.Sketch(i).signature, count); break;
+        case kIndex: {
+            // The index's candidates come one by one from postings all over memory: what a
+            // comparison reads first of each is asked for a few candidates ahead, and the
+            // candidates are visited in the same order, that far behind.
+            constexpr std::size_t kAhead = 8;
+            std::array<std::uint32_t, kAhead> ahead;
+            std::size_t found = 0;
+            walker_.Walk(*filters.index_, i, filters.folded_.Sketch(i).signature, [&](std::uint32_t later) {
+                filters.folded_.Prefetch(later);
+                std::uint32_t& slot = ahead[found++ % kAhead];
+                if (found > kAhead) count(slot);
+                slot = later;
+            });
+            for (std::size_t f = found > kAhead ? found - kAhead : 0; f < found; ++f) count(ahead[f % kAhead]);
+            break;
+        }
         case kWindows:
             windowWalker_.Walk(*filters.windows_, filters.folded_, i, count);
             filters.unwindowed_->Walk(i, length, filters.unwindowed_->CountsOf(filters.folded_[i]), countCounted);

@@ -45,6 +45,13 @@ public:
         return sketches_[k];
     }
 
+    // Asks the memory for what a comparison with title k reads first: its sketch and where
+    // its text lies. Precondition: k < size().
+    void Prefetch(std::size_t k) const {
+        __builtin_prefetch(sketches_.get() + k);
+        __builtin_prefetch(offsets_.data() + k);
+    }
+
     // Returns the number of code units of all titles together.
     std::size_t Units() const { return offsets_.back(); }
 
