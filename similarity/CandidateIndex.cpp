@@ -297,9 +297,8 @@ void CandidateIndex::PlacePostings(PrefixParts& prefixParts, std::size_t ranks) 
     postingTitles_ = std::make_unique_for_overwrite<std::uint32_t[]>(postings);
     postingPositions_ = std::make_unique_for_overwrite<std::uint8_t[]>(postings);
     postingSignatures_ = std::make_unique_for_overwrite<std::uint64_t[]>(postings);
-    bucketBegins_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{buckets} + 1);
-    bucketLengths_ = std::make_unique_for_overwrite<std::uint16_t[]>(buckets);
-    bucketBegins_[buckets] = postings;
+    buckets_ = std::make_unique_for_overwrite<Bucket[]>(std::size_t{buckets} + 1);
+    buckets_[buckets] = {postings, 0};
 }
 
 void CandidateIndex::FillPostings(const FoldedTitles& titles, std::span<const std::uint32_t> titlesByLength,
@@ -316,8 +315,7 @@ void CandidateIndex::FillPostings(const FoldedTitles& titles, std::span<const st
                 if (part.lastLength[unit.rank] != length) {
                     part.lastLength[unit.rank] = length;
                     const std::uint32_t b = part.buckets[unit.rank]++;
-                    bucketBegins_[b] = part.postings[unit.rank];
-                    bucketLengths_[b] = static_cast<std::uint16_t>(length);
+                    buckets_[b] = {part.postings[unit.rank], static_cast<std::uint16_t>(length)};
                 }
                 const std::uint32_t at = part.postings[unit.rank]++;
                 postingTitles_[at] = k;

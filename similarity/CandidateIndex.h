@@ -76,13 +76,16 @@ public:
     std::pair<std::uint32_t, std::uint32_t> BucketsOf(std::uint16_t rank) const {
         return {bucketOffsets_[rank], bucketOffsets_[rank + 1u]};
     }
-    std::int32_t BucketLength(std::uint32_t b) const { return bucketLengths_[b]; }
+    std::int32_t BucketLength(std::uint32_t b) const { return buckets_[b].length; }
 
     // Returns the first bucket in [first, last) (buckets of one unit) for titles of `length`
     // units or more, or last.
     std::uint32_t FirstBucketFrom(std::uint32_t first, std::uint32_t last, std::int32_t length) const {
-        const std::uint16_t* begin = bucketLengths_.get();
-        return static_cast<std::uint32_t>(std::lower_bound(begin + first, begin + last, length) - begin);
+        const Bucket* begin = buckets_.get();
+        return static_cast<std::uint32_t>(
+            std::lower_bound(begin + first, begin + last, length,
+                             [](const Bucket& bucket, std::int32_t value) { return bucket.length < value; }) -
+            begin);
     }
 
     // Returns the first bucket in [first, last) (buckets of one unit) whose length `past`
@@ -90,12 +93,13 @@ public:
     // longer one.
     template <typename Past>
     std::uint32_t FirstBucketWhere(std::uint32_t first, std::uint32_t last, Past&& past) const {
-        const std::uint16_t* begin = bucketLengths_.get();
+        const Bucket* begin = buckets_.get();
         return static_cast<std::uint32_t>(
-            std::partition_point(begin + first, begin + last, [&](std::uint16_t length) { return !past(length); }) -
+            std::partition_point(begin + first, begin + last,
+                                 [&](const Bucket& bucket) { return !past(std::int32_t{bucket.length}); }) -
             begin);
     }
-    std::uint32_t BucketBegin(std::uint32_t b) const { return bucketBegins_[b]; }
+    std::uint32_t BucketBegin(std::uint32_t b) const { return buckets_[b].begin; }
 
     // Returns the title of posting p.
     std::uint32_t PostingTitle(std::uint32_t p) const { return postingTitles_[p]; }
@@ -165,8 +169,13 @@ private:
     std::unique_ptr<std::uint32_t[]> postingTitles_;  // by unit, then length, then title descending
     std::unique_ptr<std::uint8_t[]> postingPositions_;
     std::unique_ptr<std::uint64_t[]> postingSignatures_;
-    std::unique_ptr<std::uint32_t[]> bucketBegins_;  // one more than the buckets: the end
-    std::unique_ptr<std::uint16_t[]> bucketLengths_;
+    // A bucket's first posting and its titles' length side by side: a probe searches the
+    // lengths and then reads the postings' bounds.
+    struct Bucket {
+        std::uint32_t begin;
+        std::uint16_t length;
+    };
+    std::unique_ptr<Bucket[]> buckets_;         // one more than the buckets: the end
     std::vector<std::uint32_t> bucketOffsets_;  // by rank, one more than the ranks
 };
 
@@ -175,9 +184,9 @@ void CandidateIndex::Drop(std::size_t first, Removed&& removed) {
     const std::uint32_t buckets = bucketOffsets_.empty() ? 0 : bucketOffsets_.back();
     std::uint32_t out = 0;
     for (std::uint32_t b = 0; b < buckets; ++b) {
-        const std::uint32_t begin = bucketBegins_[b];
-        const std::uint32_t end = bucketBegins_[b + 1];  // not yet moved: buckets are done in order
-        bucketBegins_[b] = out;
+        const std::uint32_t begin = buckets_[b].begin;
+        const std::uint32_t end = buckets_[b + 1].begin;  // not yet moved: buckets are done in order
+        buckets_[b].begin = out;
         // Titles descend within a bucket: those before `first` end it.
         for (std::uint32_t p = begin; p < end && postingTitles_[p] >= first; ++p) {
             const std::uint32_t title = postingTitles_[p];
@@ -188,7 +197,7 @@ void CandidateIndex::Drop(std::size_t first, Removed&& removed) {
             ++out;
         }
     }
-    if (buckets != 0) bucketBegins_[buckets] = out;
+    if (buckets != 0) buckets_[buckets].begin = out;
 }
 
 // One thread's walk through the index, turn after turn, with title indices ascending.
