@@ -43,8 +43,10 @@ struct UnitCounts {
 // The same sum bounds how far the titles' numbers of units below 0x80 (Latin letters, digits
 // and signs; call it the key) can differ: with x = keyA - keyB and d = lenA - lenB, the units
 // below 0x80 add at least |x| to S and the others at least |d - x|, so a pair within reach has
-// |x| + |d - x| <= S <= 2 kmax - gap, which is |2x - d| <= 2 kmax - gap. On a list of Chinese
-// and English titles this leaves an English title about half of the titles of its lengths.
+// |x| + |d - x| <= S <= 2 kmax - gap. The left side is the larger of |d| and |2x - d|, and
+// |d| = gap <= kmax already holds at the lengths within reach, so that is |2x - d| <= 2 kmax -
+// gap. On a list of Chinese and English titles this leaves an English title about half of the
+// titles of its lengths.
 //
 // Titles are held in groups by length, then by band of the key (kBandWidth keys a band), each
 // group newest first, so that a turn reads the titles after its own and stops at the first
