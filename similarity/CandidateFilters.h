@@ -125,6 +125,8 @@ private:
     Rates rates_[3] = {{1000.0, 10.0}, {1000.0, 50.0}, {1000.0, 50.0}};
     CandidateWalker walker_;
     WindowWalker windowWalker_;
+    LengthScan::Cursor scanCursor_;
+    LengthScan::Cursor unwindowedCursor_;
     ScanRecord scans_;
 };
 
@@ -192,9 +194,12 @@ void CandidateFinder::Find(const CandidateFilters& filters, std::size_t i, Visit
         }
         case kWindows:
             windowWalker_.Walk(*filters.windows_, filters.folded_, i, count);
-            filters.unwindowed_->Walk(i, length, filters.unwindowed_->CountsOf(filters.folded_[i]), countCounted);
+            filters.unwindowed_->Walk(i, length, filters.unwindowed_->CountsOf(filters.folded_[i]), unwindowedCursor_,
+                                      countCounted);
             break;
-        case kScan: filters.scan_.Walk(i, length, filters.scan_.CountsOf(filters.folded_[i]), countCounted); break;
+        case kScan:
+            filters.scan_.Walk(i, length, filters.scan_.CountsOf(filters.folded_[i]), scanCursor_, countCounted);
+            break;
     }
     Rates& rates = rates_[means];
     rates.read = rates.read * kKeep + static_cast<double>(reads);

@@ -1,6 +1,7 @@
 #include "similarity/LengthScan.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -245,6 +246,12 @@ void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& t
         }
     });
     held_ = count;
+    layout_ = NewLayout();
+}
+
+std::uint64_t LengthScan::NewLayout() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::int32_t LengthScan::KeyOf(TitleView title) {

@@ -73,11 +73,21 @@ public:
         return groupBegin_[endGroup] - groupBegin_[firstGroup];
     }
 
+    // One thread's place in each group: where the titles after its last turn end. A group's
+    // titles descend, so as a thread's turns ascend that place only moves towards the front.
+    class Cursor {
+    private:
+        friend class LengthScan;
+        std::vector<std::size_t> ends_;  // by group
+        std::uint64_t layout_ = 0;       // the scan's layout they belong to; 0 for none
+    };
+
     // Calls visit(k, lengthOfK) for every title k > i still held whose length and unit counts
     // allow it to reach the threshold against title i (of length `length`, with `counts` its
-    // CountsOf), in no particular order.
+    // CountsOf), in no particular order. Precondition: the walks with `cursor` have had
+    // ascending titles since this scan last changed (a new cursor has had none).
     template <typename Visit>
-    void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const;
+    void Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Cursor& cursor, Visit&& visit) const;
 
     // Drops the titles before `first` and those `removed` says are removed, so that later
     // walks do not read them. Not while a walk runs.
@@ -137,11 +147,20 @@ private:
     std::unique_ptr<UnitCounts[]> counts_;     // by place: its unit counts
     std::size_t held_ = 0;
     std::size_t first_ = 0;  // no title before it is held
+    std::uint64_t layout_;   // new whenever the places change, in every scan of the process
+
+    // Returns a layout number no scan has had.
+    static std::uint64_t NewLayout();
 };
 
 template <typename Visit>
-void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Visit&& visit) const {
+void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& counts, Cursor& cursor,
+                      Visit&& visit) const {
     const std::uint32_t* const title = title_.get();
+    if (cursor.layout_ != layout_) {
+        cursor.ends_.assign(groupBegin_.begin() + 1, groupBegin_.end());
+        cursor.layout_ = layout_;
+    }
     const std::int32_t key = KeyOf(titles_[i]);
     const auto [firstGroup, endGroup] = GroupsInReach(length);
     for (std::size_t g = firstGroup; g < endGroup; ++g) {
@@ -150,11 +169,11 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         const std::int32_t gap = std::abs(length - other);
         assert(gap <= kmax);
         if (!BandInReach(g, length, key, kmax)) continue;
-        // The group's titles after i, newest first.
+        // The group's titles after i, newest first: back from where the thread's last turn
+        // ended, a title or two at a time.
         const std::size_t begin = groupBegin_[g];
-        const std::size_t end = static_cast<std::size_t>(
-            std::partition_point(title + begin, title + groupBegin_[g + 1], [&](std::uint32_t k) { return k > i; }) -
-            title);
+        std::size_t& end = cursor.ends_[g];
+        while (end > begin && title[end - 1] <= i) --end;
         std::uint16_t passed[kChunk];
         for (std::size_t from = begin; from < end; from += kChunk) {
             const std::size_t count = std::min(kChunk, end - from);
@@ -181,6 +200,7 @@ void LengthScan::Drop(std::size_t first, Removed&& removed) {
     groupBegin_[groupLength_.size()] = out;
     held_ = out;
     first_ = first;
+    layout_ = NewLayout();
 }
 
 }  // namespace quenfold

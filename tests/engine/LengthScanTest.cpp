@@ -97,9 +97,10 @@ TEST(LengthScan, WalkVisitsEveryLaterTitleWithinTheLimitWhateverItsScriptMix) {
     for (const double threshold : {50.0, 70.0, 80.0, 90.0}) {
         const DistanceLimitTable limits(Threshold{threshold}, folded.Lengths());
         const LengthScan scan(folded, limits, team);
+        LengthScan::Cursor cursor;
         for (std::size_t i = 0; i < folded.size(); ++i) {
             std::vector<char> visited(folded.size(), 0);
-            scan.Walk(i, folded.Length(i), scan.CountsOf(folded[i]),
+            scan.Walk(i, folded.Length(i), scan.CountsOf(folded[i]), cursor,
                       [&](std::uint32_t k, std::int32_t) { visited[k] = 1; });
             for (std::size_t k = i + 1; k < folded.size(); ++k) {
                 const std::int32_t kmax = limits(std::max(folded.Length(i), folded.Length(k)));
