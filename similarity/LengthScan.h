@@ -146,8 +146,8 @@ private:
     std::unique_ptr<std::uint32_t[]> title_;   // by place: the title
     std::unique_ptr<UnitCounts[]> counts_;     // by place: its unit counts
     std::size_t held_ = 0;
-    std::size_t first_ = 0;  // no title before it is held
-    std::uint64_t layout_;   // new whenever the places change, in every scan of the process
+    std::size_t first_ = 0;     // no title before it is held
+    std::uint64_t layout_ = 0;  // new whenever the places change, in every scan of the process
 
     // Returns a layout number no scan has had.
     static std::uint64_t NewLayout();
@@ -169,8 +169,8 @@ void LengthScan::Walk(std::size_t i, std::int32_t length, const UnitCounts& coun
         const std::int32_t gap = std::abs(length - other);
         assert(gap <= kmax);
         if (!BandInReach(g, length, key, kmax)) continue;
-        // The group's titles after i, newest first: back from where the thread's last turn
-        // ended, a title or two at a time.
+        // The group's titles after i, newest first: found back from where the thread's last
+        // turn left them, which is a title or two further on.
         const std::size_t begin = groupBegin_[g];
         std::size_t& end = cursor.ends_[g];
         while (end > begin && title[end - 1] <= i) --end;
