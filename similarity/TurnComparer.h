@@ -96,8 +96,7 @@ public:
             for (std::size_t b = 0; b < batch_.size(); ++b) {
                 if (!queued_[b].bigrams) continue;
                 laterTokens_[b] = tokens_->Of(queued_[b].later);
-                const auto* bytes = reinterpret_cast<const char*>(laterTokens_[b].data());
-                for (std::size_t at = 0; at < laterTokens_[b].size_bytes(); at += 64) __builtin_prefetch(bytes + at);
+                PrefetchLines(laterTokens_[b].data(), laterTokens_[b].size_bytes());
             }
             // The pairs the shared bigrams prove too far leave the batch.
             std::size_t kept = 0;
@@ -123,10 +122,7 @@ public:
         // cache miss after another (a tenth of the pass on 100,000 English titles at 80 %).
         for (const LaterComparison& comparison : batch_) {
             __builtin_prefetch(comparison.sketch);
-            const auto* bytes = reinterpret_cast<const char*>(comparison.later.data());
-            const std::size_t size = comparison.later.size() * sizeof(char16_t);
-            for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
-            if (size != 0) __builtin_prefetch(bytes + size - 1);  // the last line, where the text starts mid-line
+            PrefetchLines(comparison.later.data(), comparison.later.size() * sizeof(char16_t));
         }
         scorer_.BoundedDistances(batch_, workspace_);
         for (std::size_t b = 0; b < batch_.size(); ++b) {
@@ -141,6 +137,14 @@ public:
 
 private:
     static constexpr std::size_t kBatch = 32;
+
+    // Asks the memory for every cache line of the `size` bytes at `data`, which may start
+    // mid-line.
+    static void PrefetchLines(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+        if (size != 0) __builtin_prefetch(bytes + size - 1);  // the last line, where the bytes start mid-line
+    }
 
     // Returns whether to try the bigram bound on the next pair. A check costs about a quarter
     // of a comparison of short titles, so it pays where it proves a quarter of the pairs too
