@@ -635,6 +635,7 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
     const bool lanes = workspace.units_ != VectorUnits::None && table_.Dense();
     const bool shortKept = kept_.size() <= 128;
     workspace.jobs_.clear();
+    workspace.diagonalJobs_.clear();
     workspace.wholeJobs_.clear();
     workspace.bandJobs_.clear();
     workspace.bandRemainders_.clear();
@@ -646,9 +647,15 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         if (lanes && shortKept) {
             // A lane's block-column costs about a quarter of a scalar one.
             workspace.CountKernel(remainders.text.size() * (remainders.m > 64 ? 2 : 1) / 4);
-            workspace.jobs_.push_back({remainders.text.data(), static_cast<std::int32_t>(remainders.text.size()),
-                                       static_cast<std::int32_t>(remainders.m),
-                                       static_cast<std::uint32_t>(remainders.prefix), kmax, &comparison.distance});
+            const LaneJob job{remainders.text.data(), static_cast<std::int32_t>(remainders.text.size()),
+                              static_cast<std::int32_t>(remainders.m), static_cast<std::uint32_t>(remainders.prefix),
+                              kmax, &comparison.distance};
+            // A kept title of two words under a limit of at most 61: one word of band.
+            if (kept_.size() > 64 && kmax <= 61) {
+                workspace.diagonalJobs_.push_back(job);
+            } else {
+                workspace.jobs_.push_back(job);
+            }
         } else if (lanes && WholeTitlesPay(remainders.m, kmax)) {
             workspace.CountKernel(comparison.later.size() * ((kept_.size() + 63) / 64) / 4);
             workspace.wholeJobs_.push_back({comparison.later.data(), static_cast<std::int32_t>(comparison.later.size()),
@@ -678,14 +685,18 @@ void CachedScorer::BoundedDistances(std::span<LaterComparison> comparisons, Scor
         const std::uint64_t each = work / 2 / workspace.bandJobs_.size();
         for (std::size_t k = 0; k < workspace.bandJobs_.size(); ++k) workspace.CountKernel(each);
     }
-    if (workspace.jobs_.size() == 1) {
-        // A lone job is cheaper without the lanes.
-        const LaneJob& job = workspace.jobs_.front();
-        *job.result =
-            AnyKernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)}, job.kmax, workspace);
-    } else if (!workspace.jobs_.empty()) {
-        RunLaneJobs(workspace.units_, table_, workspace.jobs_);
-    }
+    const auto run = [&](const std::vector<LaneJob>& jobs, auto runLanes) {
+        if (jobs.size() == 1) {
+            // A lone job is cheaper without the lanes.
+            const LaneJob& job = jobs.front();
+            *job.result = AnyKernel({job.offset, static_cast<std::size_t>(job.m), TitleView(job.text, job.n)},
+                                    job.kmax, workspace);
+        } else if (!jobs.empty()) {
+            runLanes(workspace.units_, table_, jobs);
+        }
+    };
+    run(workspace.jobs_, RunLaneJobs);
+    run(workspace.diagonalJobs_, RunDiagonalLaneJobs);
 }
 
 std::int32_t CachedScorer::Distance(TitleView later, ScorerWorkspace& workspace) const {

@@ -60,6 +60,7 @@ private:
     }
     VectorUnits units_;
     std::vector<LaneJob> jobs_;
+    std::vector<LaneJob> diagonalJobs_;
     std::vector<WholeJob> wholeJobs_;
     std::vector<WholeJob> bandJobs_;
     std::vector<std::array<std::size_t, 2>> bandRemainders_;  // each band job's prefix and kept remainder

@@ -126,6 +126,21 @@ std::uint64_t RunBandLaneJobs(VectorUnits units, const PatternTable& table, std:
     std::abort();  // callers compute without lanes
 }
 
+void RunDiagonalLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
+    assert(table.Dense() && table.Words() == 2);
+    assert(std::all_of(jobs.begin(), jobs.end(), [](const LaneJob& job) {
+        return job.n >= 1 && job.m >= 1 && job.m <= 128 && job.kmax >= 1 && job.kmax <= 61 &&
+               std::abs(job.m - job.n) <= job.kmax && job.offset + job.m <= 128;
+    }));
+    if (units == VectorUnits::Avx512) {
+        avx512::RunDiagonalJobs(table, jobs.data(), jobs.size());
+    } else if (units == VectorUnits::Avx2) {
+        avx2::RunDiagonalJobs(table, jobs.data(), jobs.size());
+    } else {
+        std::abort();  // callers compute without lanes
+    }
+}
+
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs) {
     assert(table.Dense() && table.Words() <= 2);
     assert(std::all_of(jobs.begin(), jobs.end(),
@@ -142,6 +157,8 @@ void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const L
 #else
 
 void RunLaneJobs(VectorUnits, const PatternTable&, std::span<const LaneJob>) { std::abort(); }
+
+void RunDiagonalLaneJobs(VectorUnits, const PatternTable&, std::span<const LaneJob>) { std::abort(); }
 
 void RunWholeLaneJobs(VectorUnits, const PatternTable&, std::size_t, std::span<const WholeJob>,
                       std::vector<std::uint64_t>&) {

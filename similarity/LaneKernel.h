@@ -34,6 +34,12 @@ struct WholeJob {
 // dense and its title at most 128 units long.
 void RunLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs);
 
+// Runs the jobs side by side in the same way, each lane following only the 64-row band of
+// its limit (CachedScorer's one-word diagonal kernel), and leaving as soon as the band holds
+// no cell within the limit. Same preconditions as RunLaneJobs, and: the table has two words,
+// each job's limit is at most 61 and at least the difference of its lengths.
+void RunDiagonalLaneJobs(VectorUnits units, const PatternTable& table, std::span<const LaneJob> jobs);
+
 // Runs the whole-title jobs side by side in the same way, computing every block of every
 // column. `table` must be dense; `keptLength` is its title's length (above 128). Grows
 // `scratch` to what the lanes need.

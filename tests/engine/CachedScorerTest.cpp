@@ -364,3 +364,90 @@ TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
         }
     }
 }
+
+namespace {
+
+struct DiagonalCase {
+    Alphabet alphabet;
+    int maxEdits;
+    std::size_t rounds;
+};
+
+}  // namespace
+
+TEST(CachedScorer, TwoWordTitlesUnderLowLimitsAgreeInDiagonalLanes) {
+    // Kept titles of 65 to 128 units under limits up to 61, where each lane follows one word
+    // of band: common prefixes of every length up to past the first word (the band's rows
+    // then start inside the second word, or above row 0), swaps at the prefix's end and
+    // across the word boundary, near titles (bands that last to the end), unrelated and
+    // shifted ones (bands that die early, at either end), and limits just below, at and above
+    // the distance, with lanes ending at different columns and taking the next comparison.
+    const DiagonalCase cases[] = {
+        {Alphabet::Two, 30, 120},
+        {Alphabet::Four, 40, 160},
+        {Alphabet::AsciiWithCase, 61, 160},
+        {Alphabet::Cjk, 20, 60},
+    };
+    std::vector<VectorUnits> units{VectorUnits::None};
+    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
+        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
+    }
+    std::mt19937_64 rng(6461);
+    CachedScorer scorer;
+    for (const DiagonalCase& c : cases) {
+        for (std::size_t round = 0; round < Scaled(c.rounds, 10); ++round) {
+            const Title a = FoldAsciiCase(RandomTitle(rng, c.alphabet, 65 + rng() % 64));
+            scorer.Reset(a);
+            std::vector<Title> laters;
+            for (std::size_t count = 2 + rng() % 30; laters.size() < count;) {
+                const std::size_t keep = rng() % (a.size() + 1);  // a common prefix of `keep` units
+                Title b;
+                switch (rng() % 5) {
+                    case 0: b = a.substr(0, keep) + RandomTitle(rng, c.alphabet, a.size() - keep); break;
+                    case 1:
+                        b = a;
+                        for (const std::size_t p : {keep, std::size_t{63}, std::size_t{64}}) {
+                            if (p + 1 < b.size() && rng() % 2 == 0) std::swap(b[p], b[p + 1]);
+                        }
+                        b = Mutate(rng, b, c.alphabet, static_cast<int>(rng() % 4));
+                        break;
+                    case 2:
+                        // Shifted: the same units some rows up or down.
+                        b = rng() % 2 == 0 ? a.substr(1 + rng() % 20) : RandomTitle(rng, c.alphabet, 1 + rng() % 20) + a;
+                        break;
+                    default:
+                        b = a.substr(0, keep) +
+                            Mutate(rng, a.substr(keep), c.alphabet, static_cast<int>(rng() % (c.maxEdits + 1)));
+                }
+                if (b.empty()) b = u"x";
+                laters.push_back(FoldAsciiCase(b));
+            }
+            std::vector<std::int32_t> distances;
+            std::vector<TitleSketch> sketches;
+            std::vector<std::int32_t> limits;
+            for (const Title& b : laters) {
+                distances.push_back(EditDistance(a, b));
+                sketches.push_back(SketchOf(b));
+                const std::int32_t d = distances.back();
+                const std::int32_t near[] = {d - 1, d, d + 1, 1 + static_cast<std::int32_t>(rng() % 61)};
+                limits.push_back(std::clamp<std::int32_t>(near[rng() % 4], 1, 61));
+            }
+            for (const VectorUnits unit : units) {
+                ScorerWorkspace workspace(unit);
+                std::vector<LaterComparison> batch;
+                for (std::size_t k = 0; k < laters.size(); ++k)
+                    batch.push_back({laters[k], &sketches[k], limits[k], -7});
+                scorer.BoundedDistances(batch, workspace);
+                for (std::size_t k = 0; k < laters.size(); ++k) {
+                    if (distances[k] <= limits[k]) {
+                        ASSERT_EQ(batch[k].distance, distances[k])
+                            << "units " << static_cast<int>(unit) << " kmax=" << limits[k] << " a=" << a.size();
+                    } else {
+                        ASSERT_GT(batch[k].distance, limits[k])
+                            << "units " << static_cast<int>(unit) << " d=" << distances[k] << " a=" << a.size();
+                    }
+                }
+            }
+        }
+    }
+}
