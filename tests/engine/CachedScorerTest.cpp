@@ -79,6 +79,46 @@ private:
     Title a_;
 };
 
+// Returns the vector units to compare with: none, and each wider set this processor has.
+std::vector<VectorUnits> UnitsToTry() {
+    std::vector<VectorUnits> units{VectorUnits::None};
+    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
+        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
+    }
+    return units;
+}
+
+// Returns the distance of `a` to each of the later titles.
+std::vector<std::int32_t> DistancesTo(const Title& a, const std::vector<Title>& laters) {
+    std::vector<std::int32_t> distances;
+    for (const Title& b : laters) distances.push_back(EditDistance(a, b));
+    return distances;
+}
+
+// Expects one batch of the later titles (folded), compared with each of `units`, to give each
+// title's distance where it is within its limit and more than its limit otherwise.
+void ExpectBatchAgrees(const CachedScorer& scorer, const std::vector<VectorUnits>& units,
+                       const std::vector<Title>& laters, const std::vector<std::int32_t>& limits,
+                       const std::vector<std::int32_t>& distances) {
+    std::vector<TitleSketch> sketches;
+    for (const Title& b : laters) sketches.push_back(SketchOf(b));
+    for (const VectorUnits unit : units) {
+        ScorerWorkspace workspace(unit);
+        std::vector<LaterComparison> batch;
+        for (std::size_t k = 0; k < laters.size(); ++k) batch.push_back({laters[k], &sketches[k], limits[k], -7});
+        scorer.BoundedDistances(batch, workspace);
+        for (std::size_t k = 0; k < laters.size(); ++k) {
+            if (distances[k] <= limits[k]) {
+                ASSERT_EQ(batch[k].distance, distances[k])
+                    << "units " << static_cast<int>(unit) << " kmax=" << limits[k] << " later " << k;
+            } else {
+                ASSERT_GT(batch[k].distance, limits[k])
+                    << "units " << static_cast<int>(unit) << " d=" << distances[k] << " later " << k;
+            }
+        }
+    }
+}
+
 TEST(CachedScorer, EveryPairUpToLengthSixOverThreeLetters) {
     std::vector<Title> all{Title{}};
     for (std::size_t begin = 0, length = 1; length <= 6; ++length) {
@@ -218,10 +258,7 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
     // Kept titles of one word, two words and more (long ones compared whole in the lanes
     // where the limit is high); batches of many sizes, whose lanes end at different columns
     // and take the next comparison; limits from below zero to past the longer length.
-    std::vector<VectorUnits> units{VectorUnits::None};
-    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
-        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
-    }
+    const std::vector<VectorUnits> units = UnitsToTry();
     std::mt19937_64 rng(99);
     CachedScorer scorer;
     const std::size_t rounds = Scaled(1500, 100);
@@ -235,28 +272,12 @@ TEST(CachedScorer, BatchesAgreeWithTheReferenceOnEveryVectorUnit) {
             laters.push_back(FoldAsciiCase(rng() % 2 == 0 ? Mutate(rng, a, alphabet, static_cast<int>(rng() % 20))
                                                           : RandomTitle(rng, alphabet, rng() % 320)));
         }
-        std::vector<TitleSketch> sketches;
         std::vector<std::int32_t> limits;
         for (const Title& b : laters) {
-            sketches.push_back(SketchOf(b));
             limits.push_back(static_cast<std::int32_t>(rng() % (std::max(a.size(), b.size()) + 4)) - 1);
         }
-        for (const VectorUnits unit : units) {
-            ScorerWorkspace workspace(unit);
-            std::vector<LaterComparison> batch;
-            for (std::size_t k = 0; k < laters.size(); ++k) batch.push_back({laters[k], &sketches[k], limits[k], -7});
-            scorer.BoundedDistances(batch, workspace);
-            for (std::size_t k = 0; k < laters.size(); ++k) {
-                const std::int32_t expected = EditDistance(foldedA, laters[k]);
-                const std::int32_t kmax = limits[k];
-                if (kmax < 0) continue;
-                if (expected <= kmax) {
-                    ASSERT_EQ(batch[k].distance, expected) << "units " << static_cast<int>(unit) << " kmax=" << kmax;
-                } else {
-                    ASSERT_GT(batch[k].distance, kmax) << "units " << static_cast<int>(unit) << " d=" << expected;
-                }
-            }
-        }
+        ExpectBatchAgrees(scorer, units, laters, limits, DistancesTo(foldedA, laters));
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -286,10 +307,7 @@ TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
         {Alphabet::Two, 129, 400, 40, 10},
         {Alphabet::Cjk, 300, 1200, 150, 8},
     };
-    std::vector<VectorUnits> units{VectorUnits::None};
-    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
-        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
-    }
+    const std::vector<VectorUnits> units = UnitsToTry();
     std::mt19937_64 rng(1665);
     CachedScorer scorer;
     for (const BandCase& c : cases) {
@@ -334,33 +352,15 @@ TEST(CachedScorer, LongTitlesInBandedLanesAgreeWithTheReference) {
                 const std::size_t front = 100 + rng() % 40;
                 laters.push_back(Title(front, junk[0]) + a + Title(30 + rng() % 10, junk[0]));
             }
-            std::vector<std::int32_t> distances;
-            std::vector<TitleSketch> sketches;
+            const std::vector<std::int32_t> distances = DistancesTo(a, laters);
             std::vector<std::int32_t> limits;
-            for (const Title& b : laters) {
-                distances.push_back(EditDistance(a, b));
-                sketches.push_back(SketchOf(b));
-                const std::int32_t d = distances.back();
+            for (const std::int32_t d : distances) {
                 const std::int32_t near[] = {d - 1, d, d + 1, 127 + static_cast<std::int32_t>(rng() % 300)};
                 limits.push_back(std::max<std::int32_t>(127, near[rng() % 4]));
             }
             for (std::size_t k = inserted; k < laters.size(); ++k) limits[k] = distances[k];
-            for (const VectorUnits unit : units) {
-                ScorerWorkspace workspace(unit);
-                std::vector<LaterComparison> batch;
-                for (std::size_t k = 0; k < laters.size(); ++k)
-                    batch.push_back({laters[k], &sketches[k], limits[k], -7});
-                scorer.BoundedDistances(batch, workspace);
-                for (std::size_t k = 0; k < laters.size(); ++k) {
-                    if (distances[k] <= limits[k]) {
-                        ASSERT_EQ(batch[k].distance, distances[k])
-                            << "units " << static_cast<int>(unit) << " kmax=" << limits[k] << " a=" << a.size();
-                    } else {
-                        ASSERT_GT(batch[k].distance, limits[k])
-                            << "units " << static_cast<int>(unit) << " d=" << distances[k] << " a=" << a.size();
-                    }
-                }
-            }
+            ExpectBatchAgrees(scorer, units, laters, limits, distances);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
 }
@@ -388,10 +388,7 @@ TEST(CachedScorer, TwoWordTitlesUnderLowLimitsAgreeInDiagonalLanes) {
         {Alphabet::AsciiWithCase, 61, 160},
         {Alphabet::Cjk, 20, 60},
     };
-    std::vector<VectorUnits> units{VectorUnits::None};
-    for (const VectorUnits wider : {VectorUnits::Avx2, VectorUnits::Avx512}) {
-        if (AvailableVectorUnits(wider) == wider) units.push_back(wider);
-    }
+    const std::vector<VectorUnits> units = UnitsToTry();
     std::mt19937_64 rng(6461);
     CachedScorer scorer;
     for (const DiagonalCase& c : cases) {
@@ -422,32 +419,14 @@ TEST(CachedScorer, TwoWordTitlesUnderLowLimitsAgreeInDiagonalLanes) {
                 if (b.empty()) b = u"x";
                 laters.push_back(FoldAsciiCase(b));
             }
-            std::vector<std::int32_t> distances;
-            std::vector<TitleSketch> sketches;
+            const std::vector<std::int32_t> distances = DistancesTo(a, laters);
             std::vector<std::int32_t> limits;
-            for (const Title& b : laters) {
-                distances.push_back(EditDistance(a, b));
-                sketches.push_back(SketchOf(b));
-                const std::int32_t d = distances.back();
+            for (const std::int32_t d : distances) {
                 const std::int32_t near[] = {d - 1, d, d + 1, 1 + static_cast<std::int32_t>(rng() % 61)};
                 limits.push_back(std::clamp<std::int32_t>(near[rng() % 4], 1, 61));
             }
-            for (const VectorUnits unit : units) {
-                ScorerWorkspace workspace(unit);
-                std::vector<LaterComparison> batch;
-                for (std::size_t k = 0; k < laters.size(); ++k)
-                    batch.push_back({laters[k], &sketches[k], limits[k], -7});
-                scorer.BoundedDistances(batch, workspace);
-                for (std::size_t k = 0; k < laters.size(); ++k) {
-                    if (distances[k] <= limits[k]) {
-                        ASSERT_EQ(batch[k].distance, distances[k])
-                            << "units " << static_cast<int>(unit) << " kmax=" << limits[k] << " a=" << a.size();
-                    } else {
-                        ASSERT_GT(batch[k].distance, limits[k])
-                            << "units " << static_cast<int>(unit) << " d=" << distances[k] << " a=" << a.size();
-                    }
-                }
-            }
+            ExpectBatchAgrees(scorer, units, laters, limits, distances);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
 }
