@@ -207,16 +207,16 @@ void LengthScan::Place(const std::span<const std::uint32_t>* subset, WorkTeam& t
             for (std::size_t s = count * task / tasks; s < count * (task + 1) / tasks; ++s)
                 keys[s] = static_cast<std::uint32_t>(KeyOf(titles_[titleAt(s)]));
         });
-        std::vector<std::uint32_t> lengthOf(count);
+        std::vector<std::uint32_t> lengthIndex(count);  // by s: where its length is in `lengths`
         for (std::size_t s = 0; s < count; ++s) {
             const auto g = static_cast<std::size_t>(
                 std::lower_bound(lengths.begin(), lengths.end(), titles_.Length(titleAt(s))) - lengths.begin());
-            lengthOf[s] = static_cast<std::uint32_t>(g);
+            lengthIndex[s] = static_cast<std::uint32_t>(g);
             slotOf[s] = keys[s] / kBandWidth;
             slotsBefore[g + 1] = std::max<std::size_t>(slotsBefore[g + 1], slotOf[s] + std::size_t{1});
         }
         for (std::size_t g = 0; g < lengths.size(); ++g) slotsBefore[g + 1] += slotsBefore[g];
-        for (std::size_t s = 0; s < count; ++s) slotOf[s] += static_cast<std::uint32_t>(slotsBefore[lengthOf[s]]);
+        for (std::size_t s = 0; s < count; ++s) slotOf[s] += static_cast<std::uint32_t>(slotsBefore[lengthIndex[s]]);
     }
     std::vector<std::uint32_t> groupOfSlot(slotsBefore.back(), 0);
     for (std::size_t s = 0; s < count; ++s) groupOfSlot[slotOf[s]] = 1;
