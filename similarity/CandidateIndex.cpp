@@ -98,10 +98,11 @@ void CandidateIndex::OrderPrefixesByTitle() {
         std::copy_n(prefixUnits_.get() + prefixBegin_[r], prefixCount_[r],
                     titlePrefixUnits_.get() + titlePrefixBegin_[k]);
     }
-    // The copies by place are no longer read.
+    // The copies by place, and the places, are no longer read.
     prefixUnits_.reset();
     prefixBegin_ = {};
     prefixCount_ = {};
+    order_ = {};
 }
 
 CandidateIndex::UnitRanks CandidateIndex::RankUnits(const FoldedTitles& titles) {

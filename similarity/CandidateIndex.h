@@ -158,7 +158,7 @@ private:
 
     // Filled by the constructor's parallel parts, so neither zeroed first nor grown.
     std::unique_ptr<PrefixUnit[]> prefixUnits_;
-    std::vector<std::uint32_t> order_;        // per title: its place in length order
+    std::vector<std::uint32_t> order_;        // per title: its place in length order, while building
     std::vector<std::uint32_t> prefixBegin_;  // by place: where the title's prefix units start
     std::vector<std::uint16_t> prefixCount_;  // by place: how many there are
     // The prefix units again, by title: turns take the titles in order.
